@@ -1,0 +1,28 @@
+// Lets a filter see every exception that leaves a function, and decide what becomes of it.
+#pragma once
+
+#include <cstdint>
+
+namespace Kestrova::Platform {
+
+enum class FilterDecision : int32_t {
+    /// Go on where the exception was raised. On Linux the same as `continueSearch`.
+    continueExecution = -1,
+    /// Pass the exception on to the next handler.
+    continueSearch = 0,
+    /// Abandon the function. A C++ exception runs the destructors on its way; a fault runs none.
+    handle = 1,
+};
+
+using GuardedFunction = uint32_t (*)(void* context);
+
+/// Runs on the thread that raised the exception and must not throw. `information` is valid during the
+/// call only. On Windows it is the system's exception pointers, faults are seen too, and the stack is
+/// still as it was. Linux sees C++ exceptions only, after unwinding, as a `std::exception_ptr*`.
+using ExceptionFilter = FilterDecision (*)(void* information, void* context);
+
+/// Answers what `function` answers, or 0 when the filter chose to handle an exception.
+/// Both functions receive `context`.
+uint32_t callWithExceptionFilter(GuardedFunction function, ExceptionFilter filter, void* context);
+
+} // namespace Kestrova::Platform
