@@ -133,15 +133,15 @@ protected:
 
 /// Call it after loading the library. Calls are counted.
 inline constexpr char kInitDllName[] = "InitDll";
-using InitDllFunction = bool (*)();
+using InitDllFunction = bool();
 
 /// Call it once for each `InitDll`, after releasing every object; one call too many answers false.
 inline constexpr char kExitDllName[] = "ExitDll";
-using ExitDllFunction = bool (*)();
+using ExitDllFunction = bool();
 
 /// Answers the library's one factory, with a reference for the caller.
 inline constexpr char kGetPluginFactoryName[] = "GetPluginFactory";
-using GetPluginFactoryFunction = IPluginFactory* (*)();
+using GetPluginFactoryFunction = IPluginFactory*();
 
 namespace Quarn {
 
