@@ -1,0 +1,45 @@
+# Fails unless LIBRARY exports exactly its three functions and needs only the system's own libraries.
+cmake_minimum_required(VERSION 3.25)
+
+# The last word of each match of <pattern> in <text>, sorted.
+function(find_names result pattern text)
+    string(REGEX MATCHALL "${pattern}" names "${text}")
+    list(TRANSFORM names REPLACE ".* " "")
+    list(SORT names)
+    set(${result} "${names}" PARENT_SCOPE)
+endfunction()
+
+set(ENV{LC_ALL} C)
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+
+if(SYSTEM STREQUAL "Windows")
+    string(REGEX MATCH "Name Pointer\\] Table\n(\t[^\n]+\n)*" name_table "${headers}")
+    find_names(exports " [^ \n]+\n" "${name_table}")
+    list(TRANSFORM exports STRIP)
+    list(REMOVE_ITEM exports Table)
+    find_names(imports "DLL Name: [^\n]+" "${headers}")
+    set(allowed "(advapi32|avrt|kernel32|msvcrt|ole32|shell32|user32|winmm)\\.dll")
+else()
+    execute_process(COMMAND ${NM} --dynamic --defined-only ${LIBRARY}
+        OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    find_names(exports "[^\n]+" "${symbols}")
+    find_names(imports "NEEDED +[^\n]+" "${headers}")
+    set(allowed "ld-linux-x86-64|libc|libdl|libgcc_s|libm|libpthread|libstdc\\+\\+")
+    if(SANITIZERS)
+        string(APPEND allowed "|libasan|libtsan|libubsan")
+    endif()
+    set(allowed "(${allowed})\\.so\\.[0-9]+")
+endif()
+
+if(NOT exports STREQUAL "ExitDll;GetPluginFactory;InitDll")
+    message(SEND_ERROR "${LIBRARY} exports: ${exports}")
+endif()
+
+if(NOT imports)
+    message(SEND_ERROR "The imports of ${LIBRARY} could not be read")
+endif()
+list(TRANSFORM imports TOLOWER)
+list(FILTER imports EXCLUDE REGEX "^${allowed}$")
+if(imports)
+    message(SEND_ERROR "${LIBRARY} needs libraries that are not the system's: ${imports}")
+endif()
