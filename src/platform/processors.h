@@ -1,14 +1,13 @@
-// The logical processors of this process's processor group; on Linux, the machine's first 64.
+// The system numbers its logical processors in groups, so that a mask of one group fits a word.
 #pragma once
 
 #include <cstdint>
 
 namespace Kestrova::Platform {
 
-/// How many there are: at most 64.
-uint32_t groupProcessorCount();
+inline constexpr uint32_t kProcessorsPerGroup = 64;
 
-/// One bit for each that the process may run on, or 0 when the system does not tell.
-uint64_t usableProcessorMask();
+/// The number of logical processors in the group of this process; on Linux, in the first group.
+uint32_t groupProcessorCount();
 
 } // namespace Kestrova::Platform

@@ -2,6 +2,8 @@
 // Unless it says otherwise, a function that answers int32_t answers 0 or the system's error code.
 #pragma once
 
+#include "platform/processors.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -61,8 +63,6 @@ int32_t setMmcssPriority(MmcssRegistration* registration, int32_t priority);
 int32_t revertMmcssTask(MmcssRegistration* registration);
 
 // Affinity
-
-inline constexpr uint32_t kProcessorsPerGroup = 64;
 
 /// A set of logical processors of one processor group.
 struct GroupAffinity {

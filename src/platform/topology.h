@@ -1,6 +1,8 @@
 // The system's description of the machine's processors. Any thread may call these; they allocate.
 #pragma once
 
+#include "platform/processors.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +12,6 @@ enum class Architecture { x86 = 0, x64 = 1, arm64 = 3, ia64 = 4, other = 5 };
 
 /// The architecture of the machine, whatever that of the process.
 Architecture nativeArchitecture();
-
-inline constexpr uint32_t kProcessorsPerGroup = 64;
 
 /// Some logical processors of one processor group.
 struct GroupMask {

@@ -10,9 +10,4 @@ uint32_t groupProcessorCount() {
     return system.dwNumberOfProcessors;
 }
 
-uint64_t usableProcessorMask() {
-    DWORD_PTR process, system;
-    return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) ? process : 0;
-}
-
 } // namespace Kestrova::Platform
