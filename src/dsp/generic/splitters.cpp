@@ -1,0 +1,71 @@
+#include "dsp/generic/builds.h"
+#include "dsp/generic/splitter_kernels.h"
+
+namespace Kestrova::DSP::QUARN_DSP_BUILD {
+namespace {
+
+/// Each running sum has to wait for its last addition, so several branches take no longer than one.
+template <int32_t kBranches, class Sample>
+void rampTogether(int32_t count, int32_t rampLength, const Sample* src, Branches<Sample> branches) {
+    float gains[kBranches], increments[kBranches];
+    copySamples(kBranches, branches.gains, gains);
+    copySamples(kBranches, branches.increments, increments);
+
+    for (Index i = 0; i < rampLength; ++i) {
+        const Sample sample = src[i];
+        for (int32_t k = 0; k < kBranches; ++k)
+            branches.buffers[k][i] = sample * (gains[k] += increments[k]);
+    }
+    for (int32_t k = 0; k < kBranches; ++k)
+        scaleSamples(count - rampLength, src + rampLength, branches.buffers[k] + rampLength, gains[k]);
+}
+
+} // namespace
+
+template <class Sample>
+void SplitterPasses<Sample>::split(int32_t count, int32_t rampLength, const Sample* src,
+                                   Branches<Sample> branches) {
+    if (!branches.anyRamps())
+        rampLength = 0;
+    for (int32_t first = 0; first < branches.count; first += kMaxUnrolledBuffers) {
+        const Branches<Sample> some = branches.slice(first, kMaxUnrolledBuffers);
+        withUnrolledCount(some.count,
+                          [&](auto size) { rampTogether<size.value>(count, rampLength, src, some); });
+    }
+}
+
+template <class Sample>
+float SplitterPasses<Sample>::ramp(int32_t count, int32_t rampLength, const Sample* src, Sample* dst,
+                                   float gain, float increment) {
+    for (Index i = 0; i < rampLength; ++i)
+        dst[i] = src[i] * (gain += increment);
+    scaleSamples(count - rampLength, src + rampLength, dst + rampLength, gain);
+    return gain;
+}
+
+template <class Sample>
+void SplitterPasses<Sample>::applyCurve(int32_t count, const Sample* src, const float* gainCurve,
+                                        Sample* dst) {
+    forEachFrame(count, [=](Index i) { dst[i] = src[i] * gainCurve[i]; });
+}
+
+template <class Sample>
+void SplitterPasses<Sample>::copyWithPeak(int32_t count, const Sample* src, Sample* dst, Sample& peak) {
+    Peak<Sample> copied;
+    forEachFrame(count, [&](Index i) { copied.add(dst[i] = src[i]); });
+    copied.raise(peak);
+}
+
+template struct SplitterPasses<float>;
+template struct SplitterPasses<double>;
+
+class Splitters final : public ISplitters, FloatSplitterKernels, DoubleSplitterKernels {
+public:
+    Isa kindId() const override { return Isa::GEN; }
+};
+
+ISplitters* newSplitters() {
+    return new Splitters;
+}
+
+} // namespace Kestrova::DSP::QUARN_DSP_BUILD
