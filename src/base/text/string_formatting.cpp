@@ -1,0 +1,123 @@
+// Strings made from formats and numbers.
+#include "base/text/string.h"
+
+#include "base/text/format.h"
+#include "base/text/units.h"
+
+#include <cmath>
+
+namespace Kestrova {
+
+using namespace Text;
+
+namespace {
+
+template <class Unit>
+constexpr size_t kMaxFormattedLength = kIsWide<Unit> ? 4095 : 4094;
+
+constexpr double kTwoToThe63 = 0x1p63;
+constexpr double kDigitsOfDouble = 16;
+constexpr uint32_t kMaxNumberWidth = 32;
+
+template <class Unit>
+FString& assignFormatted(FString& target, const Unit* format, va_list arguments) {
+    Unit buffer[kMaxFormattedLength<Unit> + 1];
+    if (formatInto(buffer, kMaxFormattedLength<Unit>, format, arguments) >= 0)
+        target.assign(buffer);
+    return target;
+}
+
+/// No more decimals than would fill the digits that a `double` has. A negative precision counts as huge.
+int32_t cappedPrecision(int32_t precision, double value) {
+    const double logarithm = std::log10(std::abs(value));
+    const double cap = kDigitsOfDouble - (std::abs(value) >= 1 ? logarithm : 1 - logarithm);
+    return cap >= 0 ? static_cast<int32_t>(std::min(limitOf(precision), static_cast<size_t>(cap)))
+                    : precision;
+}
+
+/// Keeps the width of `target`.
+void printDecimals(FString& target, int32_t precision, double value) {
+    if (target.isWide())
+        target.printf16(u"%.*f", precision, value);
+    else
+        target.printf8("%.*f", precision, value);
+    if (target.findNext8(0, '.') == kNotFound)
+        return;
+    uint32_t last = target.length() - 1;
+    while (target.charAtEquals8(last, '0'))
+        --last;
+    target.remove(target.charAtEquals8(last, '.') ? last : last + 1);
+}
+
+} // namespace
+
+FString& FString::vprintf8(const char* format, va_list arguments) {
+    return assignFormatted(*this, format, arguments);
+}
+
+FString& FString::vprintf16(const char16_t* format, va_list arguments) {
+    return assignFormatted(*this, format, arguments);
+}
+
+FString& FString::printf8(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf8(format, arguments);
+    va_end(arguments);
+    return *this;
+}
+
+FString& FString::printf16(const char16_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf16(format, arguments);
+    va_end(arguments);
+    return *this;
+}
+
+int32_t FString::formatWide(char16_t* buffer, const char16_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t written = buffer ? formatInto(buffer, SIZE_MAX, format, arguments) : -1;
+    va_end(arguments);
+    return written;
+}
+
+FString& FString::fromInt64(int64_t value) {
+    return wide ? printf16(u"%I64d", value) : printf8("%I64d", value);
+}
+
+FString& FString::fromDouble(int32_t precision, double value) {
+    const bool fitsInteger = value >= -kTwoToThe63 && value < kTwoToThe63;
+    if (fitsInteger && (precision == 0 || value == std::trunc(value)))
+        return fromInt64(static_cast<int64_t>(value));
+
+    printDecimals(*this, cappedPrecision(precision, value), value);
+    // The cap also counts the zeros that lead a small value, and can leave nothing else of it.
+    if (compare("0") == 0 || compare("-0") == 0)
+        printDecimals(*this, precision, value);
+    return *this;
+}
+
+bool FString::incrementTrailingNumber(uint32_t width, char16_t separator, uint32_t minNumber,
+                                      bool keepNumber) {
+    FString stem;
+    if (width > kMaxNumberWidth || !stem.assign(*this) || !stem.ensureWide())
+        return false;
+
+    uint64_t number = 1;
+    if (const int32_t digits = stem.getTrailingNumberIndex(); digits != kNotFound) {
+        number = static_cast<uint64_t>(stem.getTrailingNumber()) + !keepNumber;
+        const bool separated = separator != 0 && digits > 0 && stem.charAtEquals16(digits - 1, separator);
+        stem.remove(digits - separated);
+    }
+
+    char16_t suffix[kMaxNumberWidth + 1];
+    formatWide(suffix, u"%0*u", width, static_cast<uint32_t>(std::max<uint64_t>(number, minNumber)));
+    if ((!stem.isEmpty() && !stem.appendChars16(separator)) || !stem.append16(suffix))
+        return false;
+    take(stem);
+    return true;
+}
+
+} // namespace Kestrova
