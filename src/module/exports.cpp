@@ -1,5 +1,8 @@
 // All that a host sees of the library when it has loaded it. The host never runs two of these calls
 // at the same time, so nothing here takes a lock.
+#include "drivers/host_services.h"
+#include "drivers/oksa_driver_list.h"
+#include "drivers/oksa_manager.h"
 #include "module/plugin_factory.h"
 
 #include <algorithm>
@@ -26,7 +29,9 @@ public:
 
 private:
     // Hosts see the classes in the order in which they are offered here.
-    LibraryFactory() : PluginFactory(kFactoryInfo) {}
+    LibraryFactory() : PluginFactory(kFactoryInfo) {
+        offer(kOksaManagerCid, kOksaManagerName, OksaManager::newInstance);
+    }
     ~LibraryFactory() override { instance = nullptr; }
 
     /// A class that cannot be registered is simply missing from the table.
@@ -46,7 +51,10 @@ private:
 int32_t useCount = 0;
 
 /// Ends what outlives the host's objects, when the last user has left.
-void cleanUpModule() {}
+void cleanUpModule() {
+    OksaDriverList::release();
+    HostServices::setRetainedObjectFactory({});
+}
 
 } // namespace
 

@@ -13,6 +13,9 @@ void uninitializeCom();
 
 /// Makes an object of a registered in-process class. Answers its interface `interfaceId` with one
 /// reference for the caller, or null. COM must be initialised on the calling thread.
+///
+/// The class's library stays loaded for the life of the process: uninitialising COM would otherwise
+/// unload it under whatever its objects have handed out.
 void* createComObject(const Uid& classId, const Uid& interfaceId);
 
 } // namespace Kestrova::Platform

@@ -18,7 +18,9 @@ struct OfferedClass {
 };
 
 /// What the factory must list, in this order.
-const std::vector<OfferedClass> kOfferedClasses = {};
+const std::vector<OfferedClass> kOfferedClasses = {
+    {Uid::fromWords(0x5A1B1C14, 0x57DA4822, 0x90C38837, 0x205D2BBE), "Oksa Manager"},
+};
 
 /// Each test has a fresh load of the library, which must be gone again afterwards.
 struct LoadedLibrary : testing::Test {

@@ -1,0 +1,46 @@
+#include "drivers/oksa_driver_info.h"
+
+#include "drivers/texts.h"
+#include "platform/com.h"
+
+namespace Kestrova::Quarn {
+
+void OksaDriverInfo::setId(const char* text) {
+    id = text ? text : "";
+    if (name.empty())
+        name = widen(id);
+}
+
+FUID OksaDriverInfo::getClassId() const {
+    FUID classId;
+    classId.fromString(classIdText.c_str());
+    return classId;
+}
+
+void OksaDriverInfo::setClassId(const FUID& classId) {
+    char text[FUID::kStringSize];
+    classId.toString(text);
+    classIdText = text;
+}
+
+bool OksaDriverInfo::setClassId(const char* registryText) {
+    FUID classId;
+    if (!classId.fromRegistryString(registryText))
+        return false;
+    setClassId(classId);
+    return true;
+}
+
+IOksaDriver* OksaDriverInfo::createInstance() const {
+    const FUID classId = getClassId();
+    if (isClassic())
+        return static_cast<IOksaDriver*>(Platform::createComObject(classId, classId));
+
+    void* driver = nullptr;
+    IPluginFactory* factory = module->getFactory();
+    if (!factory || factory->createInstance(&classId, &IOksaDriver::iid, &driver) != kResultOk)
+        return nullptr;
+    return static_cast<IOksaDriver*>(driver);
+}
+
+} // namespace Kestrova::Quarn
