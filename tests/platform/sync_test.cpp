@@ -1,0 +1,100 @@
+#include "platform/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace Kestrova::Platform {
+namespace {
+
+/// A timed wait that only a fault lets run out.
+constexpr uint32_t kPatienceMs = 120'000;
+
+TEST(Semaphore, CountsUpToItsMaximum) {
+    Semaphore semaphore(1, 3);
+    int32_t previous = -1;
+    EXPECT_EQ(semaphore.post(2, &previous), kSyncOk);
+    EXPECT_EQ(previous, 1);
+    for (const int32_t refused : {1, 0, -1, INT32_MAX})
+        EXPECT_NE(semaphore.post(refused), kSyncOk) << refused;
+
+    for (int count = 0; count < 3; ++count)
+        EXPECT_EQ(semaphore.wait(0), kSyncOk);
+    EXPECT_EQ(semaphore.wait(0), kSyncTimedOut);
+    EXPECT_EQ(semaphore.wait(3), kSyncTimedOut);
+}
+
+TEST(Semaphore, OneThatCouldNotBeMadeFailsAtOnce) {
+    for (const int32_t initialCount : {-1, 4}) {
+        Semaphore semaphore(initialCount, 3);
+        const SyncStatus status = semaphore.wait(kWaitForever);
+        EXPECT_TRUE(status != kSyncOk && status != kSyncTimedOut) << status;
+        EXPECT_NE(semaphore.post(), kSyncOk);
+    }
+}
+
+TEST(Semaphore, HandsPlainDataToAndFroWithoutLosingAWakeUp) {
+    constexpr int kRounds = 1000;
+    Semaphore there(0), back(0);
+    int baton = 0;
+    const std::jthread partner([&] {
+        for (int round = 0; round < kRounds && there.wait(kPatienceMs) == kSyncOk; ++round) {
+            ++baton;
+            back.post();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        baton = 2 * round;
+        there.post();
+        ASSERT_EQ(back.wait(kWaitForever), kSyncOk);
+        ASSERT_EQ(baton, 2 * round + 1);
+    }
+}
+
+/// Starts several threads that wait for `gate` without limit, then opens it once and joins them.
+void expectAllPass(auto& gate, auto open) {
+    constexpr int kWaiters = 4;
+    Semaphore started(0);
+    std::vector<std::jthread> waiters;
+    for (int index = 0; index < kWaiters; ++index) {
+        waiters.emplace_back([&] {
+            started.post();
+            EXPECT_EQ(gate.wait(kWaitForever), kSyncOk);
+        });
+        started.wait(kWaitForever);
+    }
+    open(kWaiters);
+}
+
+TEST(Semaphore, OnePostWakesAsManyAsItAdds) {
+    Semaphore semaphore(0);
+    expectAllPass(semaphore, [&](int waiters) { semaphore.post(waiters); });
+    EXPECT_EQ(semaphore.wait(0), kSyncTimedOut);
+}
+
+TEST(Event, AManualOneLetsEveryonePassUntilItIsReset) {
+    Event event(Event::Reset::manual, true);
+    EXPECT_EQ(event.wait(0), kSyncOk);
+    EXPECT_TRUE(event.reset());
+    EXPECT_EQ(event.wait(3), kSyncTimedOut);
+
+    expectAllPass(event, [&](int) { event.signal(); });
+    EXPECT_EQ(event.wait(0), kSyncOk);
+}
+
+TEST(Sync, AWokenThreadMayDestroyWhatWokeIt) {
+    const auto race = [](auto gate, auto open) {
+        const std::jthread opener(open, gate.get());
+        ASSERT_EQ(gate->wait(kPatienceMs), kSyncOk);
+        gate.reset();
+    };
+    for (int round = 0; round < 20; ++round) {
+        race(std::make_unique<Semaphore>(0), [](Semaphore* semaphore) { semaphore->post(); });
+        race(std::make_unique<Event>(Event::Reset::automatic), &Event::signal);
+    }
+}
+
+} // namespace
+} // namespace Kestrova::Platform
