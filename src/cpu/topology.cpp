@@ -67,13 +67,13 @@ std::vector<Keyed<Package>> emptyPackages(const std::vector<ProcessorRelationshi
 
 ProcessorRelationship toProcessorRelationship(const Platform::ProcessorRecord& record) {
     ProcessorRelationship relationship{record.flags, record.efficiencyClass, {}};
-    for (const auto& [mask, group] : record.processors)
+    for (const auto& [group, mask] : record.processors)
         relationship.groupMasks.push_back({mask, group});
     return relationship;
 }
 
 CacheRelationship toCacheRelationship(const Platform::ProcessorRecord& record) {
-    const auto& [mask, group] = record.processors.at(0);
+    const auto& [group, mask] = record.processors.at(0);
     return {record.cache, {mask, group}};
 }
 

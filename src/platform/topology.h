@@ -1,7 +1,7 @@
 // The system's description of the machine's processors. Any thread may call these; they allocate.
 #pragma once
 
-#include "platform/processors.h"
+#include "platform/thread.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,14 +12,6 @@ enum class Architecture { x86 = 0, x64 = 1, arm64 = 3, ia64 = 4, other = 5 };
 
 /// The architecture of the machine, whatever that of the process.
 Architecture nativeArchitecture();
-
-/// Some logical processors of one processor group.
-struct GroupMask {
-    uint64_t mask = 0;
-    uint16_t group = 0;
-
-    bool operator==(const GroupMask&) const = default;
-};
 
 enum class CacheType { unified, instruction, data, trace };
 
@@ -38,10 +30,10 @@ enum class Relationship { core, cache, package };
 inline constexpr uint8_t kMultithreadedCore = 1;
 
 struct ProcessorRecord {
-    std::vector<GroupMask> processors; ///< Never empty.
-    uint8_t flags = 0;                 ///< Of a core or a package.
-    uint8_t efficiencyClass = 0;       ///< Of a core or a package; 0 on a machine whose cores are alike.
-    CacheProperties cache;             ///< Of a cache.
+    std::vector<GroupAffinity> processors; ///< Never empty.
+    uint8_t flags = 0;                     ///< Of a core or a package.
+    uint8_t efficiencyClass = 0;           ///< Of a core or a package; 0 on a machine whose cores are alike.
+    CacheProperties cache;                 ///< Of a cache.
 };
 
 /// One record for each core, cache or package; none when the system will not say.

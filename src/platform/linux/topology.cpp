@@ -22,8 +22,8 @@ Value read(const Path& file) {
 }
 
 /// Reads a list such as "0-3,8". It is in ascending order, and empty when the file is missing.
-std::vector<GroupMask> readProcessors(const Path& file) {
-    std::vector<GroupMask> masks;
+std::vector<GroupAffinity> readProcessors(const Path& file) {
+    std::vector<GroupAffinity> masks;
     std::ifstream list(file);
     for (uint32_t first; list >> first; list.ignore()) {
         uint32_t last = first;
@@ -32,7 +32,7 @@ std::vector<GroupMask> readProcessors(const Path& file) {
         for (uint32_t number = first; number <= last; ++number) {
             const auto group = static_cast<uint16_t>(number / kProcessorsPerGroup);
             if (masks.empty() || masks.back().group != group)
-                masks.push_back({0, group});
+                masks.push_back({group, 0});
             masks.back().mask |= uint64_t{1} << number % kProcessorsPerGroup;
         }
     }
@@ -74,7 +74,7 @@ std::vector<ProcessorRecord> recordsOfProcessor(const Path& folder, Relationship
     return records;
 }
 
-uint32_t lowestNumber(const GroupMask& processors) {
+uint32_t lowestNumber(const GroupAffinity& processors) {
     return processors.group * kProcessorsPerGroup + std::countr_zero(processors.mask);
 }
 

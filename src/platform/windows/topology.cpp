@@ -42,13 +42,13 @@ ProcessorRecord describe(const PROCESSOR_RELATIONSHIP& processor) {
     record.efficiencyClass = reinterpret_cast<const BYTE*>(&processor)[sizeof processor.Flags];
     const GROUP_AFFINITY* groups = processor.GroupMask;
     for (WORD i = 0; i < processor.GroupCount; ++i)
-        record.processors.push_back({groups[i].Mask, groups[i].Group});
+        record.processors.push_back({groups[i].Group, groups[i].Mask});
     return record;
 }
 
 ProcessorRecord describe(const CACHE_RELATIONSHIP& cache) {
     ProcessorRecord record;
-    record.processors = {{cache.GroupMask.Mask, cache.GroupMask.Group}};
+    record.processors = {{cache.GroupMask.Group, cache.GroupMask.Mask}};
     record.cache = {cache.Level, cache.Associativity, cache.LineSize, cache.CacheSize,
                     static_cast<CacheType>(cache.Type)};
     return record;
