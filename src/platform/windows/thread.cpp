@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include "platform/windows/kernel_export.h"
+
 #include <bit>
 
 #include <windows.h>
@@ -63,9 +65,7 @@ uint32_t getThreadId(SystemThread* thread) {
 }
 
 int32_t setThreadDescription(SystemThread* thread, const char16_t* description) {
-    // Looked up by name, so that the library still loads on a Windows that has no thread descriptions.
-    const auto setDescription = std::bit_cast<HRESULT(WINAPI*)(HANDLE, const char16_t*)>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription"));
+    const auto setDescription = findKernelExport<HRESULT(HANDLE, const char16_t*)>("SetThreadDescription");
     if (!setDescription)
         return ERROR_CALL_NOT_IMPLEMENTED;
     const HRESULT result = setDescription(thread, description);
