@@ -135,6 +135,7 @@ protected:
     ~IHostMessage() = default;
 };
 
+// NOLINTBEGIN(bugprone-virtual-near-miss): reserved slots differ only in their numbers.
 /// A message with named values.
 class IHostAttributeMessage : public IHostMessage {
 public:
@@ -156,6 +157,7 @@ public:
 protected:
     ~IHostAttributeMessage() = default;
 };
+// NOLINTEND(bugprone-virtual-near-miss)
 
 /// Implemented by the client. The library keeps it without a reference and asks it for no id.
 class IMessageListener : public IUnknown {
