@@ -141,7 +141,8 @@ private:
     void run(Kernel<float(const Sample*, const Sample*, void*, void*, int32_t, float, float)> kernel,
              Trial t) {
         Buffer<uint8_t> dst2(t.count * t.format.bytes), expected = dst2;
-        const std::function first = [&](const Sample* a, const Sample* b, void* dst1, int32_t count, float gainA, float gainB) {
+        const std::function first = [&](const Sample* a, const Sample* b, void* dst1, int32_t count,
+                                        float gainA, float gainB) {
             encode<Sample>(t.format, {a, gainA}, {b, gainB}, expected, count);
             return kernel(a, b, dst1, dst2, count, gainA, gainB);
         };

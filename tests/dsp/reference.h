@@ -2,11 +2,10 @@
 // set to these bits, and the benchmark measures the sets against these loops.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
+#include <cstring>
 
 namespace Kestrova::DSP::Reference {
 
@@ -25,7 +24,6 @@ struct Format {
     constexpr bool isFloat() const { return coding == kFloat || coding == kClippedFloat; }
     constexpr int bits() const { return 8 * bytes - shift; }
     constexpr float fullScale() const { return isFloat() ? 1.f : static_cast<float>(1u << (bits() - 1)); }
-    constexpr int placeOf(int byte) const { return 8 * (swapped ? bytes - 1 - byte : byte); }
 
     constexpr Format reversed() const { return {bytes, coding, true, shift}; }
     constexpr Format shifted(int by) const { return {bytes, coding, swapped, by}; }
@@ -34,20 +32,24 @@ struct Format {
 inline constexpr Format kInt8{1, kSigned}, kUint8{1, kUnsigned}, kInt16{2, kSigned}, kInt24{3, kSigned},
     kInt32{4, kSigned}, kFloat32{4, kFloat}, kClippedFloat32{4, kClippedFloat};
 
+/// Converts between a sample's value and its bytes as they lie in memory.
+inline uint32_t inByteOrder(Format format, uint32_t word) {
+    return format.swapped ? __builtin_bswap32(word) >> (32 - 8 * format.bytes) : word;
+}
+
 inline uint32_t load(Format format, const void* samples, int64_t i) {
+    const uint8_t* at = static_cast<const uint8_t*>(samples) + i * format.bytes;
     uint32_t word = 0;
-#pragma GCC unroll 4
-    for (int byte = 0; byte < format.bytes; ++byte)
-        word |= uint32_t{(static_cast<const uint8_t*>(samples) + i * format.bytes)[byte]}
-                << format.placeOf(byte);
-    return word;
+    if (format.bytes == 3)
+        word = at[0] | at[1] << 8 | at[2] << 16; // A copy of three bytes would go through the stack.
+    else
+        std::memcpy(&word, at, format.bytes);
+    return inByteOrder(format, word);
 }
 
 inline void store(Format format, void* samples, int64_t i, uint32_t word) {
-#pragma GCC unroll 4
-    for (int byte = 0; byte < format.bytes; ++byte)
-        (static_cast<uint8_t*>(samples) + i * format.bytes)[byte] =
-            static_cast<uint8_t>(word >> format.placeOf(byte));
+    word = inByteOrder(format, word);
+    std::memcpy(static_cast<uint8_t*>(samples) + i * format.bytes, &word, format.bytes);
 }
 
 /// Reads one of `channels` interleaved channels.

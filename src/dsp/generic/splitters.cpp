@@ -4,12 +4,14 @@
 namespace Kestrova::DSP::QUARN_DSP_BUILD {
 namespace {
 
-/// Each running sum has to wait for its last addition, so several branches take no longer than one.
+/// Each running sum has to wait for its last addition, so the branches share a pass and wait together.
 template <int32_t kBranches, class Sample>
 void rampTogether(int32_t count, int32_t rampLength, const Sample* src, Branches<Sample> branches) {
     float gains[kBranches], increments[kBranches];
-    copySamples(kBranches, branches.gains, gains);
-    copySamples(kBranches, branches.increments, increments);
+    for (int32_t k = 0; k < kBranches; ++k) {
+        gains[k] = branches.gains[k];
+        increments[k] = branches.increments[k];
+    }
 
     for (Index i = 0; i < rampLength; ++i) {
         const Sample sample = src[i];

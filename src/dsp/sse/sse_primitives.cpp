@@ -36,8 +36,8 @@ public:
     }
 
     bool addToMany(int32_t count, const float* src, float* const* dsts, int32_t dstCount) final {
-        if (dstCount <= 1)
-            return dstCount < 1 || add(count, src, dsts[0]);
+        if (dstCount == 1)
+            return add(count, src, dsts[0]);
         forEachGroup(count, [=](auto at) {
             const Lanes samples = at.load(src);
             for (int32_t k = 0; k < dstCount; ++k)

@@ -1,0 +1,217 @@
+// Times the kernels that a device calls, against the scalar reference and against `memcpy`.
+//
+// The output kernels run without `clearSource`, which would leave them nothing but silence to
+// convert. What clearing adds is the row of `fillAlternating`.
+//
+// A fade, `splitWithGainRamp`, is no faster than its reference: its gain is a running sum, so each
+// frame waits for the addition of the frame before. It runs for 5 ms when a device starts or stops.
+#include "best_times.h"
+#include "dsp/generic/builds.h"
+#include "dsp/reference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace Kestrova::Bench {
+namespace {
+
+using namespace DSP;
+using namespace DSP::Reference;
+
+constexpr int kBlockSizes[] = {64, 256, 1024};
+constexpr int kMostFrames = 1024;
+constexpr char kFade[] = "splitWithGainRamp";
+
+/// The buffers and the arguments of one call. The compiler may assume nothing about them.
+template <class Sample>
+struct Block {
+    Block(int count, Format format) : frames(count) {
+        std::minstd_rand random;
+        std::uniform_real_distribution<Sample> noise(-1, 1);
+        for (Sample& sample : client)
+            sample = noise(random);
+        encode<Sample>(format, {client, 1}, {}, driver, kMostFrames);
+    }
+
+    alignas(4096) Sample client[kMostFrames];
+    alignas(64) uint8_t driver[kMostFrames * sizeof(double)];
+    int frames;
+    int shift = 0;
+    float gain = 1;
+    Sample zero = 0;
+
+    /// Where a fade goes: repeated in place, it would wear the samples down to denormals.
+    Sample* faded() { return reinterpret_cast<Sample*>(driver); }
+};
+
+std::string nameOf(const std::string& row, int frames, const char* contender) {
+    return row + '/' + std::to_string(frames) + '/' + contender;
+}
+
+template <class Sample, class Call>
+void addContender(const std::string& row, const char* contender, Format format, Call call) {
+    for (const int frames : kBlockSizes)
+        benchmark::RegisterBenchmark(nameOf(row, frames, contender).c_str(), [=](benchmark::State& state) {
+            Block<Sample> block(frames, format);
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(&block);
+                call(block);
+            }
+        });
+}
+
+/// The rows of the table. Each has a kernel and its reference as contenders.
+class Rows {
+public:
+    Rows() {
+        addContender<float>("float", "memcpy", kFloat32,
+                            [](auto& b) { std::memcpy(b.driver, b.client, b.frames * sizeof(float)); });
+        addPrecision<float>("float32 ");
+        addPrecision<double>("float64 ");
+    }
+
+    std::vector<std::string> names;
+
+private:
+    template <class Sample>
+    void addPrecision(const std::string& precision) {
+        using From = IIntegerToSampleConverter<Sample>;
+        using To = ISampleToIntegerConverter<Sample>;
+        using Floats = IFloat32SampleConverter<Sample>;
+        addFormat<Sample, kInt16>(precision, "Int16", &From::fromInt16, &To::toInt16);
+        addFormat<Sample, kInt16.reversed()>(precision, "Int16Swapped", &From::fromInt16Swapped,
+                                             &To::toInt16Swapped);
+        addFormat<Sample, kInt24>(precision, "Int24", &From::fromInt24, &To::toInt24);
+        addFormat<Sample, kInt24.reversed()>(precision, "Int24Swapped", &From::fromInt24Swapped,
+                                             &To::toInt24Swapped);
+        addFormat<Sample, kInt32>(precision, "Int32", &From::fromInt32, &To::toInt32);
+        addFormat<Sample, kInt32.reversed()>(precision, "Int32Swapped", &From::fromInt32Swapped,
+                                             &To::toInt32Swapped);
+        addFormat<Sample, kClippedFloat32>(precision, "Float32", &Floats::fromFloat32, &Floats::toFloat32);
+        addFormat<Sample, kClippedFloat32.reversed()>(precision, "Float32Swapped",
+                                                      &Floats::fromFloat32Swapped, &Floats::toFloat32Swapped);
+
+        IBufferOps<Sample>* bufferOps = primitives.impl.get();
+        add<Sample>(
+            precision + "fillAlternating", kFloat32,
+            [=](auto& b) { bufferOps->fillAlternating(b.frames, b.client, b.zero); },
+            [](auto& b) { fillAlternating(b.frames, b.client, b.zero); });
+
+        ISplitter<Sample>* splitter = splitters.impl.get();
+        add<Sample>(
+            precision + kFade, kFloat32,
+            [=](auto& b) {
+                splitter->splitWithGainRamp(b.frames, b.frames, b.client, b.faded(), nullptr, nullptr,
+                                            nullptr, 0, 0, fadeStep(b.frames));
+            },
+            [](auto& b) { ramp(b.frames, b.frames, b.client, b.faded(), 0, fadeStep(b.frames)); });
+    }
+
+    /// Nearly a whole fade-in within the block, by a step that is no power of two.
+    static float fadeStep(int frames) { return 1.f / (frames + 4); }
+
+    template <class Sample, Format kFormat, class From, class To, class Input, class Output>
+    void addFormat(const std::string& precision, const char* format, Input From::*input, Output To::*output) {
+        constexpr bool kTakesShift = kFormat.bytes == 4 && !kFormat.isFloat();
+        From* from = converter.impl.get();
+        add<Sample>(
+            precision + "from" + format, kFormat,
+            [=](auto& b) {
+                if constexpr (kTakesShift)
+                    (from->*input)(b.driver, b.client, b.frames, b.shift, b.gain);
+                else
+                    (from->*input)(b.driver, b.client, b.frames, b.gain);
+            },
+            decodeByReference<Sample, kFormat>);
+
+        To* to = converter.impl.get();
+        add<Sample>(
+            precision + "to" + format, kFormat,
+            [=](auto& b) {
+                if constexpr (kTakesShift)
+                    (to->*output)(b.client, b.driver, b.frames, false, b.shift, b.gain);
+                else
+                    (to->*output)(b.client, b.driver, b.frames, false, b.gain);
+            },
+            encodeByReference<Sample, kFormat>);
+    }
+
+    // Flattened for one format, the reference is as fast as a plain loop written for that format.
+
+    template <class Sample, Format kFormat>
+    [[gnu::flatten]] static void decodeByReference(Block<Sample>& b) {
+        decode(kFormat, b.driver, b.client, b.frames, b.gain);
+    }
+
+    template <class Sample, Format kFormat>
+    [[gnu::flatten]] static void encodeByReference(Block<Sample>& b) {
+        benchmark::DoNotOptimize(encode<Sample>(kFormat, {b.client, b.gain}, {}, b.driver, b.frames));
+    }
+
+    template <class Sample, class Kernel, class Scalar>
+    void add(const std::string& row, Format format, Kernel kernel, Scalar reference) {
+        names.push_back(row);
+        addContender<Sample>(row, "kernel", format, kernel);
+        addContender<Sample>(row, "reference", format, reference);
+    }
+
+    const ConverterHolder converter{Isa::GEN};
+    const PrimitivesHolder primitives{Isa::GEN};
+    const SplittersHolder splitters{Isa::GEN};
+};
+
+/// Not a number for what a filter left out.
+double timeOf(const BestTimes& times, const std::string& row, int frames, const char* contender) {
+    const auto found = times.find(nameOf(row, frames, contender));
+    return found == times.end() ? NAN : found->second;
+}
+
+void printSummary(const char* which, const std::vector<double>& speedUps) {
+    if (speedUps.empty())
+        return;
+    double sumOfLogs = 0;
+    for (const double speedUp : speedUps)
+        sumOfLogs += std::log(speedUp);
+    std::printf("speed-up %s: geometric mean %.1f, least %.1f\n", which,
+                std::exp(sumOfLogs / speedUps.size()), std::ranges::min(speedUps));
+}
+
+void printTable(const std::vector<std::string>& rows, const BestTimes& times, int frames) {
+    const double copy = timeOf(times, "float", frames, "memcpy");
+    std::printf("\n%d frames; memcpy of as many float32 samples takes %.1f ns\n", frames, copy);
+    std::printf("%-28s %10s %14s %10s %12s\n", "", "kernel, ns", "reference, ns", "speed-up", "in memcpys");
+
+    std::vector<double> all, withoutFades;
+    for (const std::string& row : rows) {
+        const double kernel = timeOf(times, row, frames, "kernel"),
+                     reference = timeOf(times, row, frames, "reference");
+        const double speedUp = reference / kernel;
+        if (std::isnan(speedUp))
+            continue;
+        std::printf("%-28s %10.1f %14.1f %10.1f %12.1f\n", row.c_str(), kernel, reference, speedUp,
+                    kernel / copy);
+        all.push_back(speedUp);
+        if (!row.ends_with(kFade))
+            withoutFades.push_back(speedUp);
+    }
+    printSummary("of all kernels", all);
+    printSummary("without the fades", withoutFades);
+}
+
+} // namespace
+} // namespace Kestrova::Bench
+
+int main(int argc, char** argv) {
+    using namespace Kestrova::Bench;
+    const Rows rows;
+    const BestTimes times = measureBestTimes(argc, argv);
+    std::printf("\nThe generic sets, in their %s build\n",
+                Kestrova::DSP::canRunAvx2Build() ? "AVX2" : "baseline");
+    for (const int frames : kBlockSizes)
+        printTable(rows.names, times, frames);
+}
