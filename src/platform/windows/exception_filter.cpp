@@ -1,5 +1,7 @@
 #include "platform/exception_filter.h"
 
+#include <exception>
+
 #include <windows.h>
 
 namespace Kestrova::Platform {
@@ -67,8 +69,9 @@ uint32_t callWithExceptionFilter(GuardedFunction function, ExceptionFilter filte
     try {
         return quarnCallGuarded(context, function, &guard);
     } catch (...) {
+        // With nobody to catch it, a plain `throw;` would abort without calling the terminate handler.
         if (!guard.catchCppException)
-            throw;
+            std::rethrow_exception(std::current_exception());
         return 0;
     }
 }
