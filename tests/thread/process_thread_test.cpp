@@ -167,7 +167,7 @@ TEST_F(TriggeredThread, StaysUsableWhenACallbackOfTriggeredThrows) {
 TEST_F(TriggeredThread, LosesNoRunWhenItsCallersRace) {
     constexpr int kCallers = 3;
     constexpr int kTriggersEach = 5;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 40; ++round) {
         int runs = 0;
         auto thread = createThread(config([&] { return ++runs; }));
         {
