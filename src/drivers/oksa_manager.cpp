@@ -1,6 +1,7 @@
 #include "drivers/oksa_manager.h"
 
 #include "base/query.h"
+#include "drivers/control_lock.h"
 #include "drivers/guarded.h"
 #include "drivers/host_services.h"
 #include "drivers/oksa_driver_list.h"
@@ -158,7 +159,9 @@ void OksaManager::notifyMmcssActivated() {
 }
 
 void OksaManager::onTimer() {
-    const FPtr<OksaManager> self = holdUnlessDying();
+    // The listener may call the device manager, while another thread is in its `terminate` and waits for us.
+    const ScopedTryLock control(controlLock());
+    const FPtr<OksaManager> self = control ? holdUnlessDying() : nullptr;
     if (!self)
         return;
     ComHold::settle();

@@ -16,7 +16,7 @@ namespace Kestrova::Quarn {
 
 /// The class "Oksa Manager": lists the drivers, opens them, and reports devices that arrive.
 ///
-/// Host threads may call it while the timer thread ticks it. It holds no lock while its listener runs,
+/// Host threads may call it while the timer thread ticks it. A tick holds the control lock alone,
 /// so the listener may call anything here, `terminate` and the last `release` included. From any other
 /// thread those two wait for a tick in progress: call them without a lock that the listener may need.
 class OksaManager final : public IOksaManager, public ITimerListener {

@@ -44,6 +44,8 @@ SystemThread* currentThread();
 OwnedThread openThread(uint32_t id);
 /// The system's id of a created thread or of `currentThread()`.
 uint32_t getThreadId(SystemThread* thread);
+/// Never 0. It neither waits nor allocates, on whichever thread.
+uint32_t currentThreadId();
 
 /// The name that debuggers show. Linux keeps the first 15 characters, in ASCII.
 int32_t setThreadDescription(SystemThread* thread, const char16_t* description);

@@ -228,6 +228,10 @@ OwnedThread openThread(uint32_t id) {
     return isAlive(thread.get()) ? std::move(thread) : nullptr;
 }
 
+uint32_t currentThreadId() {
+    return static_cast<uint32_t>(gettid());
+}
+
 uint32_t getThreadId(SystemThread* thread) {
     return static_cast<uint32_t>(thread->id != 0 ? thread->id : gettid());
 }

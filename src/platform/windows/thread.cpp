@@ -60,6 +60,10 @@ OwnedThread openThread(uint32_t id) {
     return OwnedThread(static_cast<SystemThread*>(OpenThread(THREAD_SET_INFORMATION, FALSE, id)));
 }
 
+uint32_t currentThreadId() {
+    return GetCurrentThreadId();
+}
+
 uint32_t getThreadId(SystemThread* thread) {
     return GetThreadId(thread);
 }
