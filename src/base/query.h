@@ -7,6 +7,15 @@
 
 namespace Kestrova {
 
+/// Some interfaces go by two ids.
+template <class Interface>
+constexpr bool isIdOf(const Uid& id) {
+    if constexpr (requires { Interface::alternateIid; })
+        return id == Interface::iid || id == Interface::alternateIid;
+    else
+        return id == Interface::iid;
+}
+
 /// The whole of `self`'s `queryInterface`, null checks included, for the interfaces listed.
 ///
 /// One that `Main` extends is reached through `Main`, so `IUnknown` may be listed for an object that
@@ -20,7 +29,7 @@ Result answerQuery(Self* self, const Uid* id, void** obj) {
 
     const auto offer = [&]<class Interface>() {
         using Route = std::conditional_t<std::is_base_of_v<Interface, Main>, Main, Interface>;
-        if (*id != Interface::iid)
+        if (!isIdOf<Interface>(*id))
             return false;
         self->addRef();
         *obj = static_cast<Interface*>(static_cast<Route*>(self));

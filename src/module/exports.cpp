@@ -1,5 +1,6 @@
 // All that a host sees of the library when it has loaded it. The host never runs two of these calls
 // at the same time, so nothing here takes a lock.
+#include "devices/manager/device_manager_factory.h"
 #include "drivers/host_services.h"
 #include "drivers/oksa_driver_list.h"
 #include "drivers/oksa_manager.h"
@@ -31,6 +32,7 @@ private:
     // Hosts see the classes in the order in which they are offered here.
     LibraryFactory() : PluginFactory(kFactoryInfo) {
         offer(kOksaManagerCid, kOksaManagerName, OksaManager::newInstance);
+        offer(kDeviceManagerFactoryCid, kDeviceManagerFactoryName, DeviceManagerFactory::newInstance);
     }
     ~LibraryFactory() override { instance = nullptr; }
 

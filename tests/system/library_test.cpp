@@ -20,6 +20,7 @@ struct OfferedClass {
 /// What the factory must list, in this order.
 const std::vector<OfferedClass> kOfferedClasses = {
     {Uid::fromWords(0x5A1B1C14, 0x57DA4822, 0x90C38837, 0x205D2BBE), "Oksa Manager"},
+    {Uid::fromWords(0x017271F6, 0xB589B041, 0x87BFEA78, 0xF289E116), "Device Manager Factory"},
 };
 
 /// Each test has a fresh load of the library, which must be gone again afterwards.

@@ -1,0 +1,85 @@
+// The timer's work for a device. The driver and the audio threads only raise bits and flags; whatever
+// takes time, or calls the host, happens here.
+//
+// Each flag is taken before its message goes out, so one that is raised meanwhile waits for the next
+// tick. And each message may lead the listener to close the device.
+#include "devices/device/device.h"
+
+#include "devices/manager/device_manager.h"
+#include "drivers/control_lock.h"
+
+namespace Kestrova::Quarn {
+
+void Device::onTimer() {
+    const ScopedTryLock control(controlLock());
+    if (!control || !driver)
+        return;
+    // As the device is attached, both are alive now. A listener may let go of either.
+    const FPtr<DeviceManager> heldManager = &manager;
+    const FPtr<Device> self = this;
+
+    for (const auto work : {&Device::handleReset, &Device::handleResync, &Device::handleRateChange,
+                            &Device::handleLatencyChange, &Device::reportDropout, &Device::reportOverload})
+        if (driver)
+            (this->*work)();
+}
+
+void Device::handleReset() {
+    if (isResetRequested())
+        manager.resetDeviceInternal(this, false);
+}
+
+void Device::handleResync() {
+    const bool requested = takeRequest(DriverEvent::kResync);
+    if (!stream.resyncPending.exchange(false) && !requested)
+        return;
+    if (stream.awaitingAlignment)
+        restartWithFade();
+    manager.onResyncRequested(this);
+    manager.send(kResyncRequested, *this);
+}
+
+void Device::handleRateChange() {
+    if (takeRequest(DriverEvent::kSampleRateChanged) && getSampleRate() != manager.getSampleRate())
+        manager.onDeviceSampleRateChanged(this);
+}
+
+void Device::handleLatencyChange() {
+    if (takeRequest(DriverEvent::kLatenciesChanged) &&
+        !refreshLatencies(manager.getBlockSize(), manager.getHeadroom(), true))
+        requestAction(DriverEvent::kLatenciesChanged);
+    if (latencyChanged.exchange(false))
+        manager.send(kLatencyChanged, *this);
+}
+
+void Device::reportDropout() {
+    if (stream.dropout.exchange(false))
+        manager.send(kDropoutDetected, *this);
+}
+
+void Device::reportOverload() {
+    const bool reported = takeRequest(DriverEvent::kOverload);
+    if (stream.outputFailed.exchange(false) || reported)
+        manager.send(kOverloadDetected, *this);
+}
+
+bool Device::refreshLatencies(int32_t blockFrames, int64_t headroom, bool notify) {
+    const ScopedTryLock guard(driverLock);
+    if (!guard)
+        return false;
+
+    if (const std::optional<DriverLatencies> own = askDriverLatencies()) {
+        const int64_t input = int64_t{own->input} - getBufferSize() + blockFrames;
+        const int64_t output = int64_t{own->output} - blockFrames + headroom;
+        const bool changed = input != inputLatency || output != outputLatency;
+        inputLatency = input;
+        outputLatency = output;
+        if (notify && changed)
+            latencyChanged = true;
+    }
+    if (notify)
+        stream.latenciesValid = true;
+    return true;
+}
+
+} // namespace Kestrova::Quarn

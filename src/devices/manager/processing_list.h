@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/array.h"
+#include "base/object.h"
+#include "base/ptr.h"
+#include "base/thread/event.h"
+#include "devices/device/device.h"
+
+#include <quarn/device_manager.h>
+
+#include <memory>
+
+namespace Kestrova::Quarn {
+
+/// A snapshot of the manager's devices, for the audio threads and the client. It does not change once
+/// it is built; the manager replaces it, and can wait until the others have let go of the old one.
+class ProcessingList final : public FObject, public IProcessingList {
+public:
+    QUARN_CLASS_NAME("ProcessingList", FObject);
+
+    Result queryInterface(const Uid* id, void** obj) override;
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override;
+
+    int32_t count() override { return devices.count(); }
+    IUnknown* at(int32_t index) override { return devices.at(index).get(); }
+    void add(IUnknown* device) override { devices.add(device); }
+    void remove(IUnknown* device) override { devices.remove(device); }
+
+    /// Waits until the caller's reference is the only one, and drops it. False when the time ran out:
+    /// the list then goes with its last holder.
+    bool waitForRelease(uint32_t timeoutMs);
+
+private:
+    FArray<FPtr<IUnknown>> devices;
+    /// Shared with a `release` in progress, which may see the list go before it has signalled.
+    const std::shared_ptr<FEvent> released = std::make_shared<FEvent>();
+};
+
+/// Whether `holds` is true of every `Device` in the list. The client may have added something else.
+template <class Predicate>
+bool allDevices(IProcessingList& list, Predicate holds) {
+    for (int32_t index = 0; index < list.count(); ++index)
+        if (Device* const device = FObject::fromUnknown<Device>(list.at(index)); device && !holds(*device))
+            return false;
+    return true;
+}
+
+template <class Visit>
+void forEachDevice(IProcessingList& list, Visit visit) {
+    allDevices(list, [&](Device& device) {
+        visit(device);
+        return true;
+    });
+}
+
+} // namespace Kestrova::Quarn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace Kestrova::Quarn {
+
+/// A place in a FIFO: the byte at `offset` begins the sample of `position`.
+struct StampedCursor {
+    static constexpr int32_t kUnplaced = -1;
+    static constexpr int64_t kNoPosition = -1;
+
+    int32_t offset = 0;
+    int64_t position = kNoPosition;
+
+    bool operator==(const StampedCursor&) const = default;
+};
+
+/// A cursor that one thread moves and another follows, neither of them waiting.
+///
+/// The owner fills the entry after the current one and then makes it current, so the other thread sees
+/// offset and position change together.
+class CursorRing {
+public:
+    StampedCursor current() const {
+        for (;;) {
+            const uint64_t seen = published.load(std::memory_order_acquire);
+            const Entry& entry = entries[seen % kCursorRingSize];
+            const StampedCursor cursor{entry.offset.load(std::memory_order_acquire),
+                                       entry.position.load(std::memory_order_acquire)};
+            // Only a thread that was held up for a whole round of the ring has to look again.
+            if (published.load(std::memory_order_acquire) - seen < kCursorRingSize - 1)
+                return cursor;
+        }
+    }
+
+    void publish(StampedCursor cursor) {
+        const uint64_t next = published.load(std::memory_order_relaxed) + 1;
+        Entry& entry = entries[next % kCursorRingSize];
+        entry.offset.store(cursor.offset, std::memory_order_release);
+        entry.position.store(cursor.position, std::memory_order_release);
+        published.store(next, std::memory_order_release);
+    }
+
+private:
+    static constexpr uint64_t kCursorRingSize = 5;
+
+    struct Entry {
+        std::atomic<int32_t> offset = 0;
+        std::atomic<int64_t> position = StampedCursor::kNoPosition;
+    };
+
+    std::atomic<uint64_t> published = 0;
+    std::array<Entry, kCursorRingSize> entries;
+};
+
+} // namespace Kestrova::Quarn

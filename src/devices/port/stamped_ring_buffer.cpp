@@ -1,0 +1,199 @@
+#include "devices/port/stamped_ring_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Kestrova::Quarn {
+namespace {
+
+int32_t checkedSize(int64_t samples, int32_t bytesPerSample) {
+    if (samples < 0 || samples > INT32_MAX / std::max(bytesPerSample, 1))
+        throw "Not enough memory!";
+    return static_cast<int32_t>(samples * bytesPerSample);
+}
+
+} // namespace
+
+StampedRingBuffer::StampedRingBuffer(int64_t capacitySamples, int32_t bytesPerSample)
+    : bytesPerSample(bytesPerSample), sizeBytes(checkedSize(capacitySamples, bytesPerSample)),
+      data(sizeBytes > 0 ? new (std::nothrow) std::byte[sizeBytes]() : nullptr) {}
+
+void StampedRingBuffer::reset() {
+    writeCursors.publish({});
+    readCursors.publish({});
+}
+
+Transfer StampedRingBuffer::write(int64_t position, int64_t count, const void* src) {
+    StampedCursor writer = writeCursors.current();
+    const StampedCursor reader = readCursors.current();
+    const bool full =
+        writer.offset == reader.offset && reader.position >= 0 && writer.position > reader.position;
+    if (full || !data)
+        return Transfer::refused;
+
+    const bool gap = writer.position >= 0 && position > writer.position;
+    const Transfer result = gap ? fillGap(writer, reader, position) : Transfer::done;
+    if (result == Transfer::refused || !copyIn(writer.offset, reader.offset, src, bytesOf(count)))
+        return Transfer::refused;
+    writeCursors.publish({writer.offset, position + count});
+    return result;
+}
+
+/// Writes silence up to `position`, or as far as the reader allows.
+Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader, int64_t position) {
+    const int64_t gapBytes = bytesOf(position - writer.position);
+    const int64_t freeBytes = room(writer.offset, reader.offset);
+    zeroFill(writer.offset, reader.offset, std::min(gapBytes, freeBytes));
+
+    // A ring that is all silence stands for a gap of any length. Were the writer to creep up on
+    // `position` one ring at a time, each stall would be followed by a silence just as long.
+    const bool reached = gapBytes < freeBytes || freeBytes == sizeBytes;
+    writer.position = reached ? position : writer.position + freeBytes / bytesPerSample;
+    writeCursors.publish(writer);
+
+    const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && gapBytes >= freeBytes;
+    return stoppedByReader ? Transfer::refused : Transfer::afterGap;
+}
+
+Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
+    const StampedCursor reader = readCursors.current();
+    const StampedCursor writer = writeCursors.current();
+    if (reader == writer || !data)
+        return Transfer::refused;
+
+    int32_t offset = reader.offset;
+    bool written = true;
+    if (position != reader.position) {
+        const int64_t back = bytesOf(writer.position - position);
+        if (back > sizeBytes)
+            return Transfer::refused;
+        written = back > 0;
+        offset = offsetBehind(writer, std::max<int64_t>(back, 0));
+    }
+
+    const bool copied = written && copyOut(offset, writer.offset, dst, bytesOf(count));
+    readCursors.publish(copied ? StampedCursor{offset, position + count} : writer);
+    return copied ? Transfer::done : Transfer::refused;
+}
+
+Transfer StampedRingBuffer::seekReader(int64_t position) {
+    const StampedCursor writer = writeCursors.current();
+    const int64_t back = bytesOf(writer.position - position);
+    if (back < 0 || back > sizeBytes || !data)
+        return Transfer::refused;
+    readCursors.publish({offsetBehind(writer, back), position});
+    return Transfer::done;
+}
+
+void StampedRingBuffer::clear() {
+    std::fill_n(data.get(), data ? sizeBytes : 0, std::byte{});
+}
+
+/// The bytes from `offset` forwards to `limit`: the whole ring when they are equal or there is no limit.
+int64_t StampedRingBuffer::room(int32_t offset, int32_t limit) const {
+    if (limit == StampedCursor::kUnplaced)
+        return sizeBytes;
+    return limit > offset ? limit - offset : sizeBytes - offset + limit;
+}
+
+int32_t StampedRingBuffer::offsetBehind(StampedCursor cursor, int64_t bytes) const {
+    const int64_t offset = cursor.offset - bytes;
+    return static_cast<int32_t>(offset < 0 ? offset + sizeBytes : offset);
+}
+
+/// Calls `visit(piece of the ring, bytes before it, its size)` up to the ring's end, and again for a rest.
+template <class Visit>
+bool StampedRingBuffer::traverse(int32_t& offset, int32_t limit, int64_t bytes, Visit visit) {
+    if (!data || bytes > room(offset, limit))
+        return false;
+
+    const int64_t toEnd = sizeBytes - offset;
+    visit(&data[offset], 0, std::min(bytes, toEnd));
+    if (bytes > toEnd)
+        visit(&data[0], toEnd, bytes - toEnd);
+    offset = static_cast<int32_t>(bytes < toEnd ? offset + bytes : bytes - toEnd);
+    return true;
+}
+
+bool StampedRingBuffer::copyIn(int32_t& offset, int32_t limit, const void* src, int64_t bytes) {
+    return traverse(offset, limit, bytes, [src](std::byte* piece, int64_t before, int64_t size) {
+        std::memcpy(piece, static_cast<const std::byte*>(src) + before, size);
+    });
+}
+
+bool StampedRingBuffer::copyOut(int32_t& offset, int32_t limit, void* dst, int64_t bytes) {
+    return traverse(offset, limit, bytes, [dst](const std::byte* piece, int64_t before, int64_t size) {
+        std::memcpy(static_cast<std::byte*>(dst) + before, piece, size);
+    });
+}
+
+bool StampedRingBuffer::zeroFill(int32_t& offset, int32_t limit, int64_t bytes) {
+    return traverse(offset, limit, bytes,
+                    [](std::byte* piece, int64_t, int64_t size) { std::memset(piece, 0, size); });
+}
+
+// Input
+
+StampedInputBuffer::StampedInputBuffer(int32_t blocks, int32_t periodFrames, int32_t blockFrames,
+                                       int32_t bytesPerSample)
+    : StampedRingBuffer(int64_t{blocks} * periodFrames, bytesPerSample), periodFrames(periodFrames),
+      blockFrames(blockFrames) {
+    reset();
+}
+
+void StampedInputBuffer::reset() {
+    writeCursors.publish({});
+    readCursors.publish({.offset = StampedCursor::kUnplaced});
+}
+
+Transfer StampedInputBuffer::write(int64_t position, const void* src) {
+    return StampedRingBuffer::write(position, periodFrames, src);
+}
+
+Transfer StampedInputBuffer::read(int64_t position, void* dst) {
+    if (readCursors.current().offset == StampedCursor::kUnplaced)
+        return Transfer::refused;
+    return StampedRingBuffer::read(position, blockFrames, dst);
+}
+
+// Output
+
+StampedOutputBuffer::StampedOutputBuffer(int32_t blocks, int32_t periodFrames, int32_t blockFrames,
+                                         int32_t bytesPerSample)
+    : StampedRingBuffer(int64_t{blocks} * periodFrames, bytesPerSample), periodFrames(periodFrames),
+      blockFrames(blockFrames) {}
+
+Transfer StampedOutputBuffer::write(int64_t position, const void* src) {
+    const bool ranDry = position > writeCursors.current().position && readerAtWriter();
+    if (ranDry && !readerClaimed.test_and_set(std::memory_order_acquire)) {
+        clear();
+        restartAt(position);
+        readerClaimed.clear(std::memory_order_release);
+    }
+    return StampedRingBuffer::write(position, blockFrames, src);
+}
+
+Transfer StampedOutputBuffer::read(int64_t position, void* dst) {
+    if (readerClaimed.test_and_set(std::memory_order_acquire))
+        return Transfer::refused; // Only an empty ring is restarted.
+    const Transfer result = StampedRingBuffer::read(position, periodFrames, dst);
+    readerClaimed.clear(std::memory_order_release);
+    return result;
+}
+
+bool StampedOutputBuffer::canRead(int64_t position) const {
+    const StampedCursor writer = writeCursors.current();
+    const int64_t ahead = writer.position - position;
+    return writer.position >= 0 && ahead >= periodFrames && bytesOf(ahead) <= writer.offset;
+}
+
+void StampedOutputBuffer::restartAt(int64_t position) {
+    reset();
+    int32_t offset = 0;
+    if (hasStorage() && position >= 0 &&
+        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames)))
+        writeCursors.publish({offset, position});
+}
+
+} // namespace Kestrova::Quarn
