@@ -28,10 +28,12 @@ struct Mix {
 
 template <class Real>
 Real replaceNan(Real x, Real silence) {
-    return x == x ? x : silence;
+    return __builtin_isnan(x) ? silence : x;
 }
 
 /// Turns a `Product` or a `Mix` into the value that an integer format stores.
+///
+/// It rounds first and clips afterwards: in float32, the highest value plus a half may round up.
 template <class Format, class Sample>
 class Quantiser {
 public:

@@ -25,7 +25,7 @@ Wide sumRoundedToOdd(Wide x, Wide y) {
     const Wide sum = x + y;
     const Wide partOfY = sum - x;
     const Wide error = (x - (sum - partOfY)) + (y - partOfY);
-    if (error == 0 || error != error) // Exact, or not finite.
+    if (error == 0 || __builtin_isnan(error)) // Exact, or not finite.
         return sum;
 
     const bool roundedAwayFromZero = (error < 0) != (sum < 0);

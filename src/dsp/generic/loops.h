@@ -111,7 +111,9 @@ void scaleSamples(Index count, const Sample* src, Sample* dst, float gain) {
 template <class Real>
 class Peak {
 public:
-    void add(Real x) { bits = larger(bits, std::bit_cast<Bits>(magnitude(x)) | (x != x ? kNone : 0)); }
+    void add(Real x) {
+        bits = larger(bits, std::bit_cast<Bits>(magnitude(x)) | (__builtin_isnan(x) ? kNone : 0));
+    }
 
     bool empty() const { return bits == kNone; }
     Real value() const { return std::bit_cast<Real>(bits); }
