@@ -106,8 +106,13 @@ void FString::truncate(size_t newLength) {
     unitCount = newLength;
 }
 
+size_t FString::lengthToTerminator() const {
+    return readUnits(*this, [](auto text) { return terminated(text.data(), kMaxLength).size(); });
+}
+
 const void* FString::updateLength() {
-    truncate(editUnits([](auto text) { return terminated(text.data(), kMaxLength).size(); }));
+    unitCount = lengthToTerminator();
+    truncate(unitCount);
     return units;
 }
 
@@ -116,7 +121,7 @@ void FString::take(void* buffer, bool isWide) {
         std::free(units);
     units = buffer;
     wide = isWide;
-    unitCount = editUnits([](auto text) { return terminated(text.data(), kMaxLength).size(); });
+    unitCount = lengthToTerminator();
     if (isEmpty())
         truncate(0);
 }

@@ -189,6 +189,7 @@ private:
     std::byte* addressOf(size_t index) { return static_cast<std::byte*>(units) + bytesOf(index); }
     bool isOwnBlock(const void* address) const { return units && address == units; }
     bool holds(const void* address) const;
+    size_t lengthToTerminator() const;
 
     bool allocate(size_t newLength, bool isWide);
     void truncate(size_t newLength);

@@ -35,18 +35,15 @@ int32_t cappedPrecision(int32_t precision, double value) {
                     : precision;
 }
 
-/// Keeps the width of `target`.
-void printDecimals(FString& target, int32_t precision, double value) {
-    if (target.isWide())
-        target.printf16(u"%.*f", precision, value);
-    else
-        target.printf8("%.*f", precision, value);
-    if (target.findNext8(0, '.') == kNotFound)
-        return;
-    uint32_t last = target.length() - 1;
-    while (target.charAtEquals8(last, '0'))
-        --last;
-    target.remove(target.charAtEquals8(last, '.') ? last : last + 1);
+/// Without trailing zeros. Empty when memory runs out.
+FString withDecimals(int32_t precision, double value) {
+    FString text;
+    text.printf8("%.*f", precision, value);
+    if (const std::string_view digits = text.view8(); digits.find('.') != digits.npos) {
+        const auto last = static_cast<uint32_t>(digits.find_last_not_of('0'));
+        text.remove(digits[last] == '.' ? last : last + 1);
+    }
+    return text;
 }
 
 } // namespace
@@ -92,11 +89,11 @@ FString& FString::fromDouble(int32_t precision, double value) {
     if (fitsInteger && (precision == 0 || value == std::trunc(value)))
         return fromInt64(static_cast<int64_t>(value));
 
-    printDecimals(*this, cappedPrecision(precision, value), value);
+    FString text = withDecimals(cappedPrecision(precision, value), value);
     // The cap also counts the zeros that lead a small value, and can leave nothing else of it.
-    if (compare("0") == 0 || compare("-0") == 0)
-        printDecimals(*this, precision, value);
-    return *this;
+    if (text.view8() == "0" || text.view8() == "-0")
+        text = withDecimals(precision, value);
+    return !text.isEmpty() && (!wide || text.ensureWide()) ? take(text) : *this;
 }
 
 bool FString::incrementTrailingNumber(uint32_t width, char16_t separator, uint32_t minNumber,
