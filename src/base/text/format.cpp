@@ -44,8 +44,9 @@ public:
 
     /// Takes what `std::to_chars` takes.
     template <class... Arguments>
-    explicit Digits(Arguments... arguments)
-        : length(std::to_chars(text.data(), text.data() + text.size(), arguments...).ptr - text.data()) {}
+    explicit Digits(Arguments... arguments) {
+        length = std::to_chars(text.data(), text.data() + text.size(), arguments...).ptr - text.data();
+    }
 
     std::string_view view() const { return {text.data(), length}; }
 
@@ -317,11 +318,11 @@ private:
 } // namespace
 
 int32_t formatInto(char* out, size_t maxLength, const char* format, va_list arguments) {
-    return Formatter(out, maxLength, format, arguments).run();
+    return Formatter<char>(out, maxLength, format, arguments).run();
 }
 
 int32_t formatInto(char16_t* out, size_t maxLength, const char16_t* format, va_list arguments) {
-    return Formatter(out, maxLength, format, arguments).run();
+    return Formatter<char16_t>(out, maxLength, format, arguments).run();
 }
 
 } // namespace Kestrova::Text

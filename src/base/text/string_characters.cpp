@@ -66,8 +66,8 @@ bool FString::replaceChars16(const char16_t* chars, char16_t replacement) {
 
 template <class Predicate>
 void FString::removeIf(Predicate isRemoved) {
-    truncate(
-        editUnits([&](auto text) { return text.size() - std::ranges::remove_if(text, isRemoved).size(); }));
+    truncate(editUnits(
+        [&](auto text) { return std::remove_if(text.begin(), text.end(), isRemoved) - text.begin(); }));
 }
 
 bool FString::removeChars(const FStringView& chars) {

@@ -39,8 +39,15 @@ Unit mapCase(Unit character, Map map) {
 } // namespace
 
 size_t multiByteToWide(uint32_t codePage, std::string_view text, std::span<char16_t> out) {
-    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), lengthOf(text), native(out),
-                               roomOf(out));
+    const auto convert = [&](std::span<char16_t> room) -> size_t {
+        return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), lengthOf(text), native(room),
+                                   roomOf(room));
+    };
+    // Wine reports success when the room ends inside the last surrogate pair, so measure first.
+    const size_t count = convert({});
+    if (out.empty())
+        return count;
+    return count <= out.size() ? convert(out) : 0;
 }
 
 size_t wideToMultiByte(uint32_t codePage, std::u16string_view text, std::span<char> out) {
