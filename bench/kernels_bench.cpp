@@ -3,8 +3,8 @@
 // The output kernels run without `clearSource`, which would leave them nothing but silence to
 // convert. What clearing adds is the row of `fillAlternating`.
 //
-// A fade, `splitWithGainRamp`, is no faster than its reference: its gain is a running sum, so each
-// frame waits for the addition of the frame before. It runs for 5 ms when a device starts or stops.
+// The fade, `splitWithGainRamp`, rises from zero within the block. That is its slowest case: its
+// running sum has to be added frame by frame wherever it passes a power of two.
 #include "best_times.h"
 #include "dsp/generic/builds.h"
 #include "dsp/reference.h"
@@ -25,7 +25,6 @@ using namespace DSP::Reference;
 
 constexpr int kBlockSizes[] = {64, 256, 1024};
 constexpr int kMostFrames = 1024;
-constexpr char kFade[] = "splitWithGainRamp";
 
 /// The buffers and the arguments of one call. The compiler may assume nothing about them.
 template <class Sample>
@@ -104,7 +103,7 @@ private:
 
         ISplitter<Sample>* splitter = splitters.impl.get();
         add<Sample>(
-            precision + kFade, kFloat32,
+            precision + "splitWithGainRamp", kFloat32,
             [=](auto& b) {
                 splitter->splitWithGainRamp(b.frames, b.frames, b.client, b.faded(), nullptr, nullptr,
                                             nullptr, 0, 0, fadeStep(b.frames));
@@ -171,14 +170,14 @@ double timeOf(const BestTimes& times, const std::string& row, int frames, const 
     return found == times.end() ? NAN : found->second;
 }
 
-void printSummary(const char* which, const std::vector<double>& speedUps) {
+void printSummary(const std::vector<double>& speedUps) {
     if (speedUps.empty())
         return;
     double sumOfLogs = 0;
     for (const double speedUp : speedUps)
         sumOfLogs += std::log(speedUp);
-    std::printf("speed-up %s: geometric mean %.1f, least %.1f\n", which,
-                std::exp(sumOfLogs / speedUps.size()), std::ranges::min(speedUps));
+    std::printf("speed-up: geometric mean %.1f, least %.1f\n", std::exp(sumOfLogs / speedUps.size()),
+                std::ranges::min(speedUps));
 }
 
 void printTable(const std::vector<std::string>& rows, const BestTimes& times, int frames) {
@@ -186,7 +185,7 @@ void printTable(const std::vector<std::string>& rows, const BestTimes& times, in
     std::printf("\n%d frames; memcpy of as many float32 samples takes %.1f ns\n", frames, copy);
     std::printf("%-28s %10s %14s %10s %12s\n", "", "kernel, ns", "reference, ns", "speed-up", "in memcpys");
 
-    std::vector<double> all, withoutFades;
+    std::vector<double> speedUps;
     for (const std::string& row : rows) {
         const double kernel = timeOf(times, row, frames, "kernel"),
                      reference = timeOf(times, row, frames, "reference");
@@ -195,12 +194,9 @@ void printTable(const std::vector<std::string>& rows, const BestTimes& times, in
             continue;
         std::printf("%-28s %10.1f %14.1f %10.1f %12.1f\n", row.c_str(), kernel, reference, speedUp,
                     kernel / copy);
-        all.push_back(speedUp);
-        if (!row.ends_with(kFade))
-            withoutFades.push_back(speedUp);
+        speedUps.push_back(speedUp);
     }
-    printSummary("of all kernels", all);
-    printSummary("without the fades", withoutFades);
+    printSummary(speedUps);
 }
 
 } // namespace

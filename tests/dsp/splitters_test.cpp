@@ -119,6 +119,38 @@ TYPED_TEST(Splitters, CopyToTheMainDestinationAndRaiseThePeak) {
     });
 }
 
+TYPED_TEST(Splitters, KeepTheBitsOfARunningSumThroughALongFade) {
+    constexpr int kCount = 492;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    std::vector<std::pair<float, float>> fades = {{0, 1.f / 240},           // In,
+                                                  {1, -1.f / 240},          // out and on through zero,
+                                                  {1 + 0x1p-23f, 0x3p-24f}, // with a tie at each step,
+                                                  {1, 0x1p-26f},            // by too little to move,
+                                                  {-1e-38f, 1e-40f},        // through the denormals,
+                                                  {-3e38f, 5e37f},          // and to infinity.
+                                                  {-0.f, -0.f},
+                                                  {kInfinity, -1},
+                                                  {0, kInfinity}};
+    Generator generator;
+    for (int i = 0; i < 200; ++i)
+        fades.push_back({static_cast<float>(generator.noise()),
+                         std::ldexp(static_cast<float>(generator.noise()), -i % 24)});
+
+    for (const auto& [name, set] : splitterSets())
+        for (const auto& [start, increment] : fades) {
+            Call<TypeParam> c{*set, kCount, kCount - 4, 1, true};
+            c.gains[0] = start;
+            c.increments[0] = increment;
+            const Buffer<float> reached = c.expectBranches(AfterRamp::running);
+            Buffer<float> unity(kCount);
+            std::fill(unity.begin(), unity.end(), 1.f);
+            c.kernels().splitWithGainCurve(kCount, c.rampLength, c.src(), unity, c.dst(), c.branches(),
+                                           c.gains, c.increments, 1);
+            ASSERT_TRUE(sameBits(c.buffers, c.expected)) << name << " from " << start << " by " << increment;
+            ASSERT_TRUE(sameBits(c.gains, reached));
+        }
+}
+
 TYPED_TEST(Splitters, StepTheGainBeforeEachFrameOfAFade) {
     for (const auto& [name, set] : splitterSets()) {
         ISplitter<TypeParam>& kernels = *set;

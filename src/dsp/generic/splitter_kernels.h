@@ -32,7 +32,7 @@ struct Branches {
 template <class Sample>
 struct SplitterPasses {
     /// Writes the branches. A single one may be `src`.
-    static void split(int32_t count, int32_t rampLength, const Sample* src, Branches<Sample> branches);
+    static void split(int32_t count, int32_t rampLength, const Sample* src, const Branches<Sample>& branches);
     /// Writes one branch and answers the gain that it reached.
     static float ramp(int32_t count, int32_t rampLength, const Sample* src, Sample* dst, float gain,
                       float increment);

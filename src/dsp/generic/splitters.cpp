@@ -1,4 +1,5 @@
 #include "dsp/generic/builds.h"
+#include "dsp/generic/running_ramp.h"
 #include "dsp/generic/splitter_kernels.h"
 
 namespace Kestrova::DSP::QUARN_DSP_BUILD {
@@ -6,7 +7,7 @@ namespace {
 
 /// Each running sum has to wait for its last addition, so the branches share a pass and wait together.
 template <int32_t kBranches, class Sample>
-void rampTogether(int32_t count, int32_t rampLength, const Sample* src, Branches<Sample> branches) {
+void rampTogether(int32_t count, int32_t rampLength, const Sample* src, const Branches<Sample>& branches) {
     float gains[kBranches], increments[kBranches];
     for (int32_t k = 0; k < kBranches; ++k) {
         gains[k] = branches.gains[k];
@@ -22,25 +23,34 @@ void rampTogether(int32_t count, int32_t rampLength, const Sample* src, Branches
         scaleSamples(count - rampLength, src + rampLength, branches.buffers[k] + rampLength, gains[k]);
 }
 
+/// Out of line, so that a fade, which has one output, does not pay for this function's frame.
+template <class Sample>
+[[gnu::noinline]] void rampInChunks(int32_t count, int32_t rampLength, const Sample* src,
+                                    const Branches<Sample>& branches) {
+    for (int32_t first = 0; first < branches.count; first += kMaxUnrolledBuffers) {
+        const Branches<Sample> chunk = branches.slice(first, kMaxUnrolledBuffers);
+        withUnrolledCount(chunk.count,
+                          [&](auto size) { rampTogether<size.value>(count, rampLength, src, chunk); });
+    }
+}
+
 } // namespace
 
 template <class Sample>
 void SplitterPasses<Sample>::split(int32_t count, int32_t rampLength, const Sample* src,
-                                   Branches<Sample> branches) {
+                                   const Branches<Sample>& branches) {
     if (!branches.anyRamps())
         rampLength = 0;
-    for (int32_t first = 0; first < branches.count; first += kMaxUnrolledBuffers) {
-        const Branches<Sample> some = branches.slice(first, kMaxUnrolledBuffers);
-        withUnrolledCount(some.count,
-                          [&](auto size) { rampTogether<size.value>(count, rampLength, src, some); });
-    }
+    if (branches.count == 1)
+        ramp(count, rampLength, src, branches.buffers[0], branches.gains[0], branches.increments[0]);
+    else
+        rampInChunks(count, rampLength, src, branches);
 }
 
 template <class Sample>
 float SplitterPasses<Sample>::ramp(int32_t count, int32_t rampLength, const Sample* src, Sample* dst,
                                    float gain, float increment) {
-    for (Index i = 0; i < rampLength; ++i)
-        dst[i] = src[i] * (gain += increment);
+    gain = runRamp(rampLength, src, dst, gain, increment);
     scaleSamples(count - rampLength, src + rampLength, dst + rampLength, gain);
     return gain;
 }

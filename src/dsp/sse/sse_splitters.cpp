@@ -32,7 +32,7 @@ private:
 
 /// Writes the first `rampLength` frames of the branches. Answers the gain that the last one reached.
 template <int32_t kBranches>
-float rampTogether(int32_t rampLength, const float* src, Branches<float> branches) {
+float rampTogether(int32_t rampLength, const float* src, const Branches<float>& branches) {
     LaneRamp ramps[kBranches];
     for (int32_t k = 0; k < kBranches; ++k)
         ramps[k] = {branches.gains[k], branches.increments[k]};
@@ -51,7 +51,7 @@ float rampTogether(int32_t rampLength, const float* src, Branches<float> branche
     return reached;
 }
 
-void splitChunk(int32_t count, int32_t rampLength, const float* src, Branches<float> chunk) {
+void splitChunk(int32_t count, int32_t rampLength, const float* src, const Branches<float>& chunk) {
     const int32_t ramped = chunk.anyRamps() ? rampLength : 0;
     if (ramped > 0)
         withUnrolledCount(chunk.count, [&](auto size) { rampTogether<size.value>(ramped, src, chunk); });
@@ -65,7 +65,7 @@ void splitChunk(int32_t count, int32_t rampLength, const float* src, Branches<fl
 
 /// What `SplitterPasses` does, in lanes.
 struct SsePasses {
-    static void split(int32_t count, int32_t rampLength, const float* src, Branches<float> branches) {
+    static void split(int32_t count, int32_t rampLength, const float* src, const Branches<float>& branches) {
         for (int32_t first = 0; first < branches.count; first += kMaxUnrolledBuffers)
             splitChunk(count, rampLength, src, branches.slice(first, kMaxUnrolledBuffers));
     }
