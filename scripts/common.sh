@@ -2,8 +2,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-build_packages=(g++ cmake ninja-build googletest)
-linux_packages=(libbenchmark-dev)
+build_packages=(g++ cmake ninja-build)
+test_packages=(googletest)
+bench_packages=(libbenchmark-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 step() { printf '\n== %s\n' "$*"; }
@@ -11,6 +12,12 @@ step() { printf '\n== %s\n' "$*"; }
 fail() {
     echo "$(basename "$0"): $*" >&2
     exit 1
+}
+
+# Runs a command, and shows its output only when it fails.
+quietly() {
+    local output
+    output=$("$@" 2>&1) || fail "this failed: $*"$'\n'"$output"
 }
 
 # Installs those of the given Debian packages that the machine lacks.
@@ -29,16 +36,37 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+configure() { cmake --preset "$1" --log-level=WARNING >/dev/null; }
+
 # build PRESET [TARGET...]
 build() {
     local preset=$1
     shift
-    cmake --preset "$preset" --log-level=WARNING >/dev/null
+    configure "$preset"
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
 # Keeps one Wine server up until the script ends, so that each program starts quickly.
 start_wine() {
     trap 'scripts/wine --stop' EXIT
-    scripts/wine --start
+    scripts/wine --start || fail "Wine does not start: see build/wine.log"
+}
+
+# run_on PRESET PROGRAM [ARGUMENT...]
+run_on() {
+    if [[ $1 == windows ]]; then scripts/wine "$2.exe" "${@:3}"; else "${@:2}"; fi
+}
+
+# install_loopback_driver PRESET BUILD_FOLDER
+# Until the script ends it is the only driver: in Wine's prefix, or in a folder that stands in for a machine.
+install_loopback_driver() {
+    local installer=$2/standins/install_driver
+    if [[ $1 == windows ]]; then
+        start_wine
+        trap "run_on windows $installer remove; scripts/wine --stop" EXIT
+    else
+        export QUARN_MACHINE=$PWD/$2/machine
+    fi
+    run_on "$1" "$installer" remove
+    run_on "$1" "$installer" module "$2/standins/loopback/loopback.dll"
 }
