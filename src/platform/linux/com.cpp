@@ -8,19 +8,21 @@
 #include <cstdio>
 
 namespace Kestrova::Platform {
+namespace {
 
-/// What an in-process server makes its objects with.
-class IClassFactory : public IUnknown {
-public:
+/// What an in-process server makes its objects with. The server shares no C++ class with us, only
+/// this layout.
+struct ClassFactory {
     static constexpr Uid iid = Uid::fromWords(0x00000001, 0x00000000, 0xC0000000, 0x00000046);
 
-    virtual Result createInstance(IUnknown* outer, const Uid* interfaceId, void** obj) = 0;
-
-protected:
-    ~IClassFactory() = default;
+    struct Operations {
+        void* queryInterface;
+        void* addRef;
+        uint32_t (*release)(ClassFactory* self);
+        Result (*createInstance)(ClassFactory* self, IUnknown* outer, const Uid* interfaceId, void** obj);
+    };
+    const Operations* operations;
 };
-
-namespace {
 
 thread_local int initializations = 0;
 
@@ -64,13 +66,13 @@ void* createComObject(const Uid& classId, const Uid& interfaceId) {
     using GetClassObject = Result(const Uid* classId, const Uid* interfaceId, void** obj);
     auto* getClassObject = reinterpret_cast<GetClassObject*>(findExport(server, "DllGetClassObject"));
     void* answer = nullptr;
-    if (!getClassObject || getClassObject(&classId, &IClassFactory::iid, &answer) != kResultOk || !answer)
+    if (!getClassObject || getClassObject(&classId, &ClassFactory::iid, &answer) != kResultOk || !answer)
         return nullptr;
 
-    auto* factory = static_cast<IClassFactory*>(answer);
+    auto* factory = static_cast<ClassFactory*>(answer);
     void* object = nullptr;
-    const Result result = factory->createInstance(nullptr, &interfaceId, &object);
-    factory->release();
+    const Result result = factory->operations->createInstance(factory, nullptr, &interfaceId, &object);
+    factory->operations->release(factory);
     return result == kResultOk ? object : nullptr;
 }
 
