@@ -51,20 +51,15 @@ uint32_t OksaManager::release() {
     const int32_t left = --refCount;
     if (left == 0) {
         refCount = kDying;
-        // Not left to the destructor: until this returns, the timer may call the whole object.
         terminate();
-        delete this;
+        dropHold();
     }
     return left;
 }
 
-/// The timer holds no reference, so a tick can meet a manager whose last one has just gone.
-FPtr<OksaManager> OksaManager::holdUnlessDying() {
-    int32_t count = refCount;
-    while (count > 0)
-        if (refCount.compare_exchange_weak(count, count + 1))
-            return owned(this);
-    return {};
+void OksaManager::dropHold() {
+    if (--holds == 0)
+        delete this;
 }
 
 // The host
@@ -161,9 +156,9 @@ void OksaManager::notifyMmcssActivated() {
 void OksaManager::onTimer() {
     // The listener may call the device manager, while another thread is in its `terminate` and waits for us.
     const ScopedTryLock control(controlLock());
-    const FPtr<OksaManager> self = control ? holdUnlessDying() : nullptr;
-    if (!self)
+    if (!control)
         return;
+    const ScopedHold hold(*this);
     ComHold::settle();
 
     const std::vector<FPtr<DeviceNotification>> notifications = takeNotifications();

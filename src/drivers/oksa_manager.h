@@ -54,10 +54,17 @@ private:
         std::unique_ptr<ComHold> comHold;
     };
 
+    /// A hold for the length of a scope.
+    struct ScopedHold {
+        explicit ScopedHold(OksaManager& manager) : manager(manager) { ++manager.holds; }
+        ~ScopedHold() { manager.dropHold(); }
+        OksaManager& manager;
+    };
+
     OksaManager() = default;
     ~OksaManager() = default;
 
-    FPtr<OksaManager> holdUnlessDying();
+    void dropHold();
     Binding exchangeBinding(Binding replacement);
     template <class Interface>
     FPtr<Interface> hostService(FPtr<Interface> Binding::*service);
@@ -65,6 +72,9 @@ private:
     void sendMessage(const char* id);
 
     std::atomic<int32_t> refCount = 1;
+    /// What keeps the memory: one hold for all references together, and one for a tick in progress. Were
+    /// that a reference, a host's last `release` could return while its listener is still being called.
+    std::atomic<int32_t> holds = 1;
     std::atomic<IMessageListener*> listener = nullptr;
     std::atomic<bool> mmcssPending = false;
 
