@@ -71,6 +71,10 @@ void expectAllPass(auto& gate, auto open) {
 TEST(Semaphore, OnePostWakesAsManyAsItAdds) {
     Semaphore semaphore(0);
     expectAllPass(semaphore, [&](int waiters) { semaphore.post(waiters); });
+    expectAllPass(semaphore, [&](int waiters) {
+        while (waiters-- > 0)
+            semaphore.post();
+    });
     EXPECT_EQ(semaphore.wait(0), kSyncTimedOut);
 }
 
@@ -80,7 +84,10 @@ TEST(Event, AManualOneLetsEveryonePassUntilItIsReset) {
     EXPECT_TRUE(event.reset());
     EXPECT_EQ(event.wait(3), kSyncTimedOut);
 
-    expectAllPass(event, [&](int) { event.signal(); });
+    expectAllPass(event, [&](int) {
+        event.reset(); // It must not forget those who wait.
+        event.signal();
+    });
     EXPECT_EQ(event.wait(0), kSyncOk);
 }
 

@@ -1,9 +1,10 @@
 // A semaphore or an event is one atomic word, and the kernel only puts threads to sleep on it. So a
-// post takes no lock, and the thread sanitizer sees every hand-over.
+// post takes no lock, calls the kernel only for a sleeper, and the thread sanitizer sees every hand-over.
 #include "platform/sync.h"
 
 #include "platform/native_storage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,9 @@ constexpr SyncStatus kTooManyPosts = 298;
 
 using Word = std::atomic<int32_t>;
 
+/// In the place of 0, from when a thread goes to sleep on a word until the next post or signal.
+constexpr int32_t kSleptOn = -1;
+
 struct NativeSemaphore {
     Word count;
     const int32_t maximum; ///< 0 when the semaphore could not be made.
@@ -33,15 +37,19 @@ struct NativeEvent {
     const Event::Reset mode;
 };
 
-/// Uses only the word's address, since a thread that saw the new value may have destroyed it.
-void wake(Word* word, int32_t sleepers) {
-    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, sleepers);
+/// Wakes every sleeper, as the mark does not say how many there are; one that gets nothing marks the
+/// word again. Uses only the word's address, since a thread that saw the new value may have destroyed it.
+void wakeIfSleptOn(Word* word, int32_t formerValue) {
+    if (formerValue == kSleptOn)
+        syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT32_MAX);
 }
 
-/// Sleeps until woken, unless `word` is not 0. False when `deadline`, if there is one, has passed.
-bool sleepWhileZero(Word& word, const timespec* deadline) {
-    const long outcome =
-        syscall(SYS_futex, &word, FUTEX_WAIT_BITSET_PRIVATE, 0, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+/// Sleeps until woken, unless `word` is positive. False when `deadline`, if there is one, has passed.
+bool sleepWhileEmpty(Word& word, const timespec* deadline) {
+    int32_t empty = 0;
+    word.compare_exchange_strong(empty, kSleptOn);
+    const long outcome = syscall(SYS_futex, &word, FUTEX_WAIT_BITSET_PRIVATE, kSleptOn, deadline, nullptr,
+                                 FUTEX_BITSET_MATCH_ANY);
     return outcome == 0 || errno != ETIMEDOUT;
 }
 
@@ -62,9 +70,10 @@ SyncStatus take(Word& word, int32_t amount, uint32_t timeoutMs) {
     if (tryTake())
         return kSyncOk;
 
-    const timespec deadline = deadlineAfter(timeoutMs);
+    const bool limited = timeoutMs != kWaitForever;
+    const timespec deadline = limited ? deadlineAfter(timeoutMs) : timespec{};
     for (bool timeLeft = timeoutMs > 0; timeLeft;) {
-        timeLeft = sleepWhileZero(word, timeoutMs == kWaitForever ? nullptr : &deadline);
+        timeLeft = sleepWhileEmpty(word, limited ? &deadline : nullptr);
         if (tryTake())
             return kSyncOk;
     }
@@ -116,12 +125,14 @@ SyncStatus Semaphore::post(int32_t count, int32_t* previousCount) {
     if (!semaphore.maximum)
         return kInvalidHandle;
 
-    int32_t previous = semaphore.count;
+    int32_t word = semaphore.count;
+    int32_t previous = 0;
     do {
+        previous = std::max(word, 0);
         if (count > semaphore.maximum - previous)
             return kTooManyPosts;
-    } while (!semaphore.count.compare_exchange_weak(previous, previous + count));
-    wake(&semaphore.count, count);
+    } while (!semaphore.count.compare_exchange_weak(word, previous + count));
+    wakeIfSleptOn(&semaphore.count, word);
 
     if (previousCount)
         *previousCount = previous;
@@ -135,15 +146,14 @@ Event::Event(Reset mode, bool signalled, const char*) {
 Event::~Event() = default;
 
 bool Event::signal() {
-    auto& event = asNative<NativeEvent>(native);
-    const int32_t sleepers = event.mode == Reset::manual ? INT32_MAX : 1;
-    event.signalled.exchange(1);
-    wake(&event.signalled, sleepers);
+    Word& signalled = asNative<NativeEvent>(native).signalled;
+    wakeIfSleptOn(&signalled, signalled.exchange(1));
     return true;
 }
 
 bool Event::reset() {
-    asNative<NativeEvent>(native).signalled = 0;
+    int32_t set = 1; // A sleeper's mark stays.
+    asNative<NativeEvent>(native).signalled.compare_exchange_strong(set, 0);
     return true;
 }
 
