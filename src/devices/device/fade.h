@@ -23,13 +23,14 @@ public:
         return static_cast<int32_t>(std::clamp<int64_t>(strides, 0, INT32_MAX / kStride)) * kStride;
     }
 
-    static Fade in(int32_t samples) { return {0, stepFor(samples), samples, false}; }
+    static Fade in(int32_t samples) { return {0, stepFor(samples), samples, samples, false}; }
 
-    /// The fade-out that follows on this fade-in. It retraces one that is not over yet.
+    /// The fade-out that follows on this fade-in. It retraces one that is not over yet, by that one's own
+    /// length: `samples` is another when the rate has changed meanwhile.
     Fade turned(int32_t samples) const {
         if (isOver())
-            return {1, -stepFor(samples), samples, true};
-        return {gain, -increment, std::max(samples - remaining, 0), true};
+            return {1, -stepFor(samples), samples, samples, true};
+        return {gain, -increment, length, length - remaining, true};
     }
 
     bool isOver() const { return remaining <= 0; }
@@ -60,7 +61,8 @@ public:
 
     float gain = 0;
     float increment = 0;
-    int32_t remaining = 0; ///< In samples.
+    int32_t length = 0; ///< In samples, from silence to the full level.
+    int32_t remaining = 0;
     bool isFalling = false;
 
 private:
