@@ -68,9 +68,13 @@ void OksaChannel::setBuffers(void* half0, void* half1) {
 }
 
 void OksaChannel::clearBuffers(int32_t frames) {
-    for (void* half : {getBuffer(0), getBuffer(1)})
-        if (half && frames > 0)
-            std::memset(half, 0, static_cast<size_t>(frames) * bytesPerSample());
+    clearBuffer(0, frames);
+    clearBuffer(1, frames);
+}
+
+void OksaChannel::clearBuffer(int32_t bufferIndex, int32_t frames) {
+    if (void* const half = getBuffer(bufferIndex); half && frames > 0)
+        std::memset(half, 0, static_cast<size_t>(frames) * bytesPerSample());
 }
 
 } // namespace Kestrova::Quarn

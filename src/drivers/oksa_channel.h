@@ -58,6 +58,7 @@ public:
     void setBuffers(void* half0, void* half1);
     /// Zeroes the first `frames` samples of each half that exists.
     void clearBuffers(int32_t frames);
+    void clearBuffer(int32_t bufferIndex, int32_t frames);
 
 private:
     struct Format {

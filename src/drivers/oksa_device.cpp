@@ -125,4 +125,11 @@ void OksaDevice::clearOutputBuffers() {
         channel->clearBuffers(bufferSize);
 }
 
+void OksaDevice::playSilence(int32_t bufferIndex) {
+    if (!started)
+        return;
+    for (const FPtr<OksaChannel>& channel : outputs)
+        channel->clearBuffer(bufferIndex, bufferSize);
+}
+
 } // namespace Kestrova::Quarn

@@ -89,6 +89,9 @@ public:
     bool start();
     bool stop();
     void clearOutputBuffers();
+    /// For a buffer switch that nobody can serve: the driver would play that half once more. For the
+    /// driver's thread, and nothing unless it is started.
+    void playSilence(int32_t bufferIndex);
     /// Tells a driver that wants to know that the output half is filled. For the driver's thread.
     void outputReady() {
         if (outputReadySupported)

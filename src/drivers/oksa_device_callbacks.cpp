@@ -73,6 +73,8 @@ void OksaDevice::onBufferSwitch(int32_t bufferIndex, bool directProcess) {
     OksaInt64 time{};
     if (target && driver && driver->getSamplePosition(&position, &time) == kOksaOk)
         target->onBufferSwitch(this, time.value(), position.value(), nullptr, bufferIndex, directProcess);
+    else
+        playSilence(bufferIndex);
 }
 
 void OksaDevice::onBufferSwitchWithTime(OksaTimeInfo* info, int32_t bufferIndex, bool directProcess) {

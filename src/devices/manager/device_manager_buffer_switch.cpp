@@ -35,7 +35,12 @@ void DeviceManager::onDriverEvent(OksaDevice* driver, uint32_t events) {
 void DeviceManager::onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int64_t samplePosition,
                                    const OksaTimeCode* timeCode, int32_t bufferIndex, bool directProcess) {
     const ScopedTryLock guard(lock);
-    Device* const device = guard && running ? driver->getOwner() : nullptr;
+    if (!guard) {
+        // A stop has given up waiting for this driver, and is ending its stream right now.
+        driver->playSilence(bufferIndex);
+        return;
+    }
+    Device* const device = running ? driver->getOwner() : nullptr;
     if (!device)
         return;
     if (device->isStopped() || !processingList) {
