@@ -30,7 +30,8 @@ struct Period {
 struct Tap {
     /// Right before the callback. The inputs hold what came back, and may be overwritten.
     std::function<void(const Period&)> feed = {};
-    /// Right after it. The outputs hold what the library wrote.
+    /// Right after it, unless a stop during `feed` has called it off. The outputs hold what the library
+    /// wrote.
     std::function<void(const Period&)> read = {};
 };
 

@@ -153,12 +153,12 @@ void Stream::switchBuffers(const LoopbackSettings::Switching& switching, const T
     if (tap.feed)
         tap.feed(period);
 
-    // The tap may have stopped the driver.
-    if (!tap.feed || isRunning())
+    // The driver may have been stopped during the tap.
+    if (!tap.feed || isRunning()) {
         callBack(switching, now);
-
-    if (tap.read)
-        tap.read(period);
+        if (tap.read)
+            tap.read(period);
+    }
     if (switching.loop)
         buffers.play(bufferIndex);
     bufferIndex ^= 1;
