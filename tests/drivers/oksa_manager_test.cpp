@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <future>
 #include <thread>
 
 namespace Kestrova::Quarn {
@@ -115,10 +115,11 @@ TEST_F(Manager, AListenerMayEndItsMessagesOrTheManagerFromInsideAMessage) {
 }
 
 TEST_F(Manager, TerminateWaitsForATickWhoseListenerCallsBack) {
-    std::latch inMessage(1);
+    std::promise<void> inMessage;
+    const std::future<void> reached = inMessage.get_future();
     bool messageEnded = false;
     Standin::MessageListener listener([&](const auto&) {
-        inMessage.count_down();
+        inMessage.set_value();
         while (host.timer().listenerCount() > 0)
             std::this_thread::yield();
         EXPECT_EQ(manager->openDriver(0, nullptr), nullptr);
@@ -129,17 +130,18 @@ TEST_F(Manager, TerminateWaitsForATickWhoseListenerCallsBack) {
     sendDeviceEvent(kArrival, u"A");
     const std::jthread timerThread([&] { host.timer().tick(); });
 
-    inMessage.wait();
+    reached.wait();
     manager->terminate();
     EXPECT_TRUE(messageEnded);
     expectUnbound();
 }
 
 TEST_F(Manager, TheLastReleaseWaitsForAMessageInProgress) {
-    std::latch inMessage(1);
+    std::promise<void> inMessage;
+    const std::future<void> reached = inMessage.get_future();
     std::atomic<bool> released = false;
     Standin::MessageListener listener([&](const auto&) {
-        inMessage.count_down();
+        inMessage.set_value();
         while (host.timer().listenerCount() > 0 && !released)
             std::this_thread::yield();
         EXPECT_FALSE(released);
@@ -148,7 +150,7 @@ TEST_F(Manager, TheLastReleaseWaitsForAMessageInProgress) {
     manager->notifyMmcssActivated();
     const std::jthread timerThread([&] { host.timer().tick(); });
 
-    inMessage.wait();
+    reached.wait();
     manager.reset();
     released = true;
 }
