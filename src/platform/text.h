@@ -1,4 +1,4 @@
-// The system's code pages, case mapping and composition. Any thread may call these.
+// The system's code pages, composition, case mapping and character kinds. Any thread may call these.
 #pragma once
 
 #include <cstddef>
@@ -28,5 +28,11 @@ char toLower(char character);
 char toUpper(char character);
 char16_t toLower(char16_t character);
 char16_t toUpper(char16_t character);
+
+enum class CharacterKind { letter, digit, whiteSpace, other };
+
+/// In any script, whichever locale the host has chosen. The systems agree on letters, but not on every
+/// mark, foreign digit or no-break space.
+CharacterKind kindOf(char16_t character);
 
 } // namespace Kestrova::Platform

@@ -15,7 +15,8 @@ struct FTaggedValue;
 using Platform::kAnsiCodePage;
 using Platform::kUtf8CodePage;
 
-/// The units that trimming and removal take away.
+/// The units that trimming and removal take away. A narrow string has the letters, digits and white space
+/// of ASCII, and a wide one those of every script.
 enum class CharClass : int32_t { whiteSpace, notLetterOrDigit, notLetter };
 
 /// A terminated text in a block from `malloc` of just its size; an empty string has no block.
@@ -37,7 +38,7 @@ public:
     /// Without `isTerminated`, exactly `n` units are copied, zeros included.
     FString(const char* text, int32_t n = -1, bool isTerminated = true);
     FString(const char16_t* text, int32_t n = -1, bool isTerminated = true);
-    /// The UTF-16 form of a text in `codePage`.
+    /// The UTF-16 form of `n` units in `codePage`. With `isTerminated`, the unit after them is read too.
     FString(const char* text, uint32_t codePage, int32_t n, bool isTerminated);
     explicit FString(const FTaggedValue& value);
     explicit FString(IStringValue* value);

@@ -9,11 +9,27 @@ using namespace Text;
 
 namespace {
 
-bool isOfClass(int32_t unit, CharClass charClass) {
+using Kind = Platform::CharacterKind;
+
+/// A byte beyond ASCII is no letter: it may be only a piece of a character.
+template <class Unit>
+Kind kindOfUnit(Unit unit) {
+    if (isLetter(unit))
+        return Kind::letter;
+    if (isDigit(unit))
+        return Kind::digit;
+    if (isSpace(unit))
+        return Kind::whiteSpace;
+    return kIsWide<Unit> && !isAsciiUnit(unit) ? Platform::kindOf(static_cast<char16_t>(unit)) : Kind::other;
+}
+
+template <class Unit>
+bool isOfClass(Unit unit, CharClass charClass) {
+    const Kind kind = kindOfUnit(unit);
     switch (charClass) {
-    case CharClass::whiteSpace: return isSpace(unit);
-    case CharClass::notLetterOrDigit: return !isLetter(unit) && !isDigit(unit);
-    case CharClass::notLetter: return !isLetter(unit);
+    case CharClass::whiteSpace: return kind == Kind::whiteSpace;
+    case CharClass::notLetterOrDigit: return kind != Kind::letter && kind != Kind::digit;
+    case CharClass::notLetter: return kind != Kind::letter;
     }
     return false;
 }
@@ -46,7 +62,7 @@ bool FString::replaceChars(const Character* chars, Character replacement) {
         if (!newUnit)
             return false;
         bool found = false;
-        for (Unit& unit : text.first(terminated(text.data()).size())) {
+        for (Unit& unit : text.first(terminated(text.data(), text.size()).size())) {
             if (isAmong(unit, set)) {
                 unit = *newUnit;
                 found = true;
@@ -89,7 +105,7 @@ bool FString::removeChars16(const char16_t* chars) {
 }
 
 void FString::removeCharsOfClass(CharClass charClass) {
-    removeIf([charClass](int32_t unit) { return isOfClass(unit, charClass); });
+    removeIf([charClass](auto unit) { return isOfClass(unit, charClass); });
 }
 
 bool FString::trim(CharClass charClass) {

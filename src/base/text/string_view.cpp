@@ -10,7 +10,6 @@ using namespace Text;
 namespace {
 
 constexpr size_t kMaxPascalLength = UINT8_MAX;
-constexpr uint32_t kLastAscii = 0x7F;
 
 template <class Unit>
 size_t lengthOf(const Unit* text, int32_t length) {
@@ -84,9 +83,7 @@ void FStringView::toPascal(uint8_t* out) const {
 }
 
 bool FStringView::isAscii() const {
-    return readUnits(*this, [](auto text) {
-        return std::ranges::all_of(text, [](uint32_t unit) { return unit <= kLastAscii; });
-    });
+    return readUnits(*this, [](auto text) { return std::ranges::all_of(text, isAsciiUnit); });
 }
 
 bool FStringView::isDigitAt(uint32_t index) const {

@@ -19,8 +19,8 @@ enum class NormalForm : int32_t { precomposed };
 /// A view never reads past its length, so its text needs no terminator; where one would stand, it sees
 /// a zero. Indices and counts are in units, a count below 0 means all, and a search answers -1 for not
 /// found. Where two texts differ in width, a widened copy of the narrow one is used. A single character
-/// is converted to the text's width instead, and matches nothing when that width cannot hold it. Digits,
-/// letters and white space are those of ASCII, whatever the locale. Nothing throws.
+/// is converted to the text's width instead, and matches nothing when that width cannot hold it. Numbers
+/// are written in ASCII, whatever the locale. Nothing throws.
 class FStringView {
 public:
     static constexpr uint32_t kMaxLength = (1u << 30) - 1;

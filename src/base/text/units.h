@@ -22,7 +22,12 @@ constexpr size_t limitOf(int32_t count) {
     return count < 0 ? SIZE_MAX : static_cast<size_t>(count);
 }
 
-// Classes of units
+// Classes of units, within ASCII
+
+constexpr bool isAsciiUnit(int32_t unit) {
+    constexpr int32_t kLastAscii = 0x7F;
+    return unit >= 0 && unit <= kLastAscii;
+}
 
 constexpr bool isDigit(int32_t unit) {
     return unit >= '0' && unit <= '9';

@@ -174,7 +174,7 @@ std::optional<char16_t> join(char16_t letter, char16_t mark) {
     return std::nullopt;
 }
 
-// Case
+// Case and kind
 
 /// The C library's Unicode tables, whichever locale the host has chosen. Null where it has none.
 locale_t unicodeLocale() {
@@ -258,6 +258,17 @@ char16_t toLower(char16_t character) {
 
 char16_t toUpper(char16_t character) {
     return mapCase(character, towupper_l, towlower_l);
+}
+
+CharacterKind kindOf(char16_t character) {
+    const locale_t locale = unicodeLocale();
+    if (!locale)
+        return CharacterKind::other;
+    if (iswdigit_l(character, locale))
+        return CharacterKind::digit;
+    if (iswalpha_l(character, locale))
+        return CharacterKind::letter;
+    return iswspace_l(character, locale) ? CharacterKind::whiteSpace : CharacterKind::other;
 }
 
 } // namespace Kestrova::Platform

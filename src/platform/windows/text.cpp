@@ -80,4 +80,15 @@ char16_t toUpper(char16_t character) {
     return mapCase<wchar_t>(character, CharUpperW);
 }
 
+CharacterKind kindOf(char16_t character) {
+    const wchar_t unit = character;
+    WORD types = 0;
+    GetStringTypeW(CT_CTYPE1, &unit, 1, &types);
+    if (types & C1_DIGIT)
+        return CharacterKind::digit;
+    if (types & C1_ALPHA)
+        return CharacterKind::letter;
+    return types & C1_SPACE ? CharacterKind::whiteSpace : CharacterKind::other;
+}
+
 } // namespace Kestrova::Platform

@@ -86,6 +86,10 @@ TEST(StringEditing, TrimsAndRemovesClassesOfCharacters) {
         EDIT(u" a\tb ", s.removeCharsOfClass(), u"ab"),
         EDIT("a-1 Z", s.removeCharsOfClass(CharClass::notLetterOrDigit), "a1Z"),
         EDIT("1-2", s.removeCharsOfClass(CharClass::notLetter), ""),
+        EDIT(u"«Été»", s.trim(CharClass::notLetter), u"Été"),
+        EDIT(u"\u3000中 ", s.trim(), u"中"),
+        EDIT(u"Größe 2 – 中", s.removeCharsOfClass(CharClass::notLetterOrDigit), u"Größe2中"),
+        EDIT("\xC9t\xE9", s.trim(CharClass::notLetter), "t"),
     });
 }
 
