@@ -61,8 +61,8 @@ class IValueAttributes : public IUnknown {
 public:
     /// `value` is borrowed until the call returns.
     virtual Result setValue(const char* key, const FTaggedValue* value) = 0;
-    virtual void reserved4() = 0;
-    virtual void reserved5() = 0;
+    virtual void reserved4() {}
+    virtual void reserved5() {}
     /// The caller clears `value` afterwards.
     virtual Result getValue(const char* key, FTaggedValue* value) = 0;
 

@@ -10,18 +10,14 @@ constexpr uint64_t kHeaderSize = 12;
 constexpr uint64_t kLargestBlock = uint64_t{1} << 31;
 
 /// Lies before each chunk's memory, at any address.
-struct [[gnu::packed, gnu::may_alias]] ChunkHeader {
+struct __attribute__((packed, may_alias)) ChunkHeader {
     uint32_t magic;
     uint32_t size; ///< Without the header. 0 marks the rest of a block, which was never used.
     uint8_t used;
     uint8_t padding[3];
 
-    static ChunkHeader& at(std::byte * address) {
-        return *reinterpret_cast<ChunkHeader*>(address);
-    }
-    std::byte* memory() {
-        return reinterpret_cast<std::byte*>(this) + kHeaderSize;
-    }
+    static ChunkHeader& at(std::byte* address) { return *reinterpret_cast<ChunkHeader*>(address); }
+    std::byte* memory() { return reinterpret_cast<std::byte*>(this) + kHeaderSize; }
 
     void makeFree(uint64_t newSize) {
         magic = kMagic;

@@ -56,7 +56,7 @@ void FThreadBase::kill() {
 }
 
 bool FThreadBase::isCurrentThread() const {
-    return Platform::getThreadId(Platform::currentThread()) == threadId;
+    return Platform::currentThreadId() == threadId;
 }
 
 void FThreadBase::saveAffinity() {

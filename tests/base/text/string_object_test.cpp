@@ -1,6 +1,6 @@
 #include "base/text/string_object.h"
 
-#include "base/ptr.h"
+#include "base/counted.h"
 #include "base/text/holds.h"
 
 #include <quarn/tagged_value.h>
@@ -9,11 +9,6 @@ namespace Kestrova {
 namespace {
 
 using namespace std::literals;
-
-uint32_t countOf(FObject& object) {
-    object.addRef();
-    return object.release();
-}
 
 /// A receiver that takes 8-bit text only.
 struct PlainResult : FObject, IStringResult {
@@ -29,8 +24,6 @@ struct Attributes : FObject, IValueAttributes {
     Result setValue(const char* key, const FTaggedValue* value) override {
         return key == "name"sv && name.fromTaggedValue(*value) ? kResultOk : kResultFalse;
     }
-    void reserved4() override {}
-    void reserved5() override {}
     Result getValue(const char* key, FTaggedValue* value) override {
         FString(name).moveToTaggedValue(*value);
         return key == "name"sv ? kResultOk : kResultFalse;
@@ -44,7 +37,7 @@ TEST(StringObject, IsOneTextBehindTwoInterfaces) {
     const auto result = queryAs<IStringResult>(&object);
     const auto value = queryAs<IStringValue>(result);
     ASSERT_TRUE(result && value);
-    EXPECT_EQ(countOf(object), 3u);
+    EXPECT_EQ(referencesTo(&object), 3u);
     EXPECT_EQ(FObject::fromUnknown<StringObject>(value.get()), &object);
 
     result->setText("\xE9");
@@ -66,7 +59,7 @@ TEST(StringObject, ReceivesUtf16WhereAPlainResultGetsBytes) {
     text.toStringResult(&object);
     text.toStringResult(&plain);
     EXPECT_TRUE(holds(object, u"é中"));
-    EXPECT_EQ(countOf(object), 1u);
+    EXPECT_EQ(referencesTo(&object), 1u);
     EXPECT_TRUE(holds(plain.received, "\xE9?"));
     EXPECT_TRUE(holds(text, u"é中"));
 
@@ -98,7 +91,7 @@ TEST(TaggedValue, ReleasesOnlyWhatItOwns) {
     FString string(u"ab");
     const void* const block = string.ptr();
     string.moveToTaggedValue(value);
-    EXPECT_EQ(countOf(object), 1u);
+    EXPECT_EQ(referencesTo(&object), 1u);
     EXPECT_EQ(value.flags, FTaggedValue::kString16 | FTaggedValue::kOwner);
     EXPECT_EQ(value.string16, block);
     EXPECT_TRUE(holds(string, u""));
