@@ -21,14 +21,10 @@ struct Case {
     std::string_view after;
 };
 
-#define DONE(call, after)                                                                                    \
-    Case {                                                                                                   \
-#call, [](FMemoryBuffer & b) -> bool { return call; }, true, after##sv                               \
-    }
-#define FAILS(call, after)                                                                                   \
-    Case {                                                                                                   \
-#call, [](FMemoryBuffer & b) -> bool { return call; }, false, after##sv                              \
-    }
+#define ANSWERS(answer, call, after)                                                                         \
+    (Case{#call, [](FMemoryBuffer& b) -> bool { return call; }, answer, after##sv})
+#define DONE(call, after) ANSWERS(true, call, after)
+#define FAILS(call, after) ANSWERS(false, call, after)
 #define REFUSED(call) FAILS(call, "1234")
 
 void expectCases(std::initializer_list<Case> cases) {

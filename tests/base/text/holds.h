@@ -32,10 +32,7 @@ struct EditCase {
     FStringView after;
 };
 
-#define EDIT(before, call, after)                                                                            \
-    EditCase {                                                                                               \
-#call, before, [](FString & s) { call; }, after                                                      \
-    }
+#define EDIT(before, call, after) (EditCase{#call, before, [](FString& s) { call; }, after})
 
 inline void expectEdits(std::initializer_list<EditCase> cases) {
     for (const auto& [name, before, edit, after] : cases) {

@@ -43,19 +43,23 @@ TEST(StringEditing, EndsWideWhenWidthsMixUnlessItAppendsToNothing) {
 
 TEST(StringEditing, RemovesAndReplaces) {
     expectEdits({
-        EDIT(u"abcde", s.remove(0, 3), u"de"), EDIT(u"abcde", s.remove(2, -1), u"ab"),
-            EDIT("abcde", s.remove(4, INT32_MAX), "abcd"), EDIT("abc", s.remove(3, 1).remove(1, 0), "abc"),
-            EDIT("abc", s.remove(), ""), EDIT("aabbc", EXPECT_TRUE(s.removeSubString(u"ab")), "c"),
-            EDIT(u"abab", s.removeSubString("ab", false), u"ab"),
-            EDIT("ab", EXPECT_FALSE(s.removeSubString("")), "ab"),
-            EDIT("abcd", s.replace8(1, 2, "xyz!", 3), "axyzd"), EDIT(u"abcd", s.replace(1, -1, u"x"), u"ax"),
-            EDIT("abc", s.replace8(0, 9, ""), ""),
-            EDIT("abc", s.replace8(1, 0, "x"); s.replace8(3, 1, "x"), "abc"),
-            EDIT("abc", EXPECT_FALSE(s.replace8(0, 1, nullptr)), "abc"),
-            EDIT("aaa", EXPECT_EQ(s.replaceAll8("a", "aa"), 3), "aaaaaa"),
-            EDIT(u"aAa", EXPECT_EQ(s.replaceAll8("A", "", true, CompareMode::ignoreCase), 3), u""),
-            EDIT("aba", EXPECT_EQ(s.replaceAll16(u"a", u"x", false), 1), u"xba"),
-            EDIT("aba", EXPECT_EQ(s.replaceAll16(u"c", u"x") + s.replaceAll8("a", nullptr), 0), "aba"),
+        EDIT(u"abcde", s.remove(0, 3), u"de"),
+        EDIT(u"abcde", s.remove(2, -1), u"ab"),
+        EDIT("abcde", s.remove(4, INT32_MAX), "abcd"),
+        EDIT("abc", s.remove(3, 1).remove(1, 0), "abc"),
+        EDIT("abc", s.remove(), ""),
+        EDIT("aabbc", EXPECT_TRUE(s.removeSubString(u"ab")), "c"),
+        EDIT(u"abab", s.removeSubString("ab", false), u"ab"),
+        EDIT("ab", EXPECT_FALSE(s.removeSubString("")), "ab"),
+        EDIT("abcd", s.replace8(1, 2, "xyz!", 3), "axyzd"),
+        EDIT(u"abcd", s.replace(1, -1, u"x"), u"ax"),
+        EDIT("abc", s.replace8(0, 9, ""), ""),
+        EDIT("abc", (s.replace8(1, 0, "x"), s.replace8(3, 1, "x")), "abc"),
+        EDIT("abc", EXPECT_FALSE(s.replace8(0, 1, nullptr)), "abc"),
+        EDIT("aaa", EXPECT_EQ(s.replaceAll8("a", "aa"), 3), "aaaaaa"),
+        EDIT(u"aAa", EXPECT_EQ(s.replaceAll8("A", "", true, CompareMode::ignoreCase), 3), u""),
+        EDIT("aba", EXPECT_EQ(s.replaceAll16(u"a", u"x", false), 1), u"xba"),
+        EDIT("aba", EXPECT_EQ(s.replaceAll16(u"c", u"x") + s.replaceAll8("a", nullptr), 0), "aba"),
     });
 }
 
@@ -95,13 +99,17 @@ TEST(StringEditing, TrimsAndRemovesClassesOfCharacters) {
 
 TEST(StringEditing, SetsSingleUnitsAndCase) {
     expectEdits({
-        EDIT(u"abc", s.setChar16(5, 'x'), u"abc  x"), EDIT("", s.setChar16(0, u'€'), "\x80"),
-            EDIT(u"abc", s.setChar8(1, '\x80'), u"a€c"), EDIT("abc", s.setChar8(1, 0), "a"),
-            EDIT("abc", s.setChar8(0, 0), ""), EDIT("abc", EXPECT_TRUE(s.setChar8(3, 0)), "abc"),
-            EDIT("abc", s.setChar8(5, 0), "abc  "),
-            EDIT("abc", EXPECT_FALSE(s.setChar16(5, u'中') || s.setChar8(UINT32_MAX, 'x')), "abc"),
-            EDIT(u"AÉΩ1", s.toLower(), u"aéω1"), EDIT("a\xE9[", s.toUpper(), "A\xC9["),
-            EDIT("aB", s.toUpperAt(0); s.toLowerAt(1); s.toLowerAt(2), "Ab"),
+        EDIT(u"abc", s.setChar16(5, 'x'), u"abc  x"),
+        EDIT("", s.setChar16(0, u'€'), "\x80"),
+        EDIT(u"abc", s.setChar8(1, '\x80'), u"a€c"),
+        EDIT("abc", s.setChar8(1, 0), "a"),
+        EDIT("abc", s.setChar8(0, 0), ""),
+        EDIT("abc", EXPECT_TRUE(s.setChar8(3, 0)), "abc"),
+        EDIT("abc", s.setChar8(5, 0), "abc  "),
+        EDIT("abc", EXPECT_FALSE(s.setChar16(5, u'中') || s.setChar8(UINT32_MAX, 'x')), "abc"),
+        EDIT(u"AÉΩ1", s.toLower(), u"aéω1"),
+        EDIT("a\xE9[", s.toUpper(), "A\xC9["),
+        EDIT("aB", (s.toUpperAt(0), s.toLowerAt(1), s.toLowerAt(2)), "Ab"),
     });
 }
 

@@ -103,14 +103,16 @@ TEST(String, ConvertsIntoBuffers) {
 
 TEST(String, ManagesItsBlock) {
     expectEdits({
-        EDIT(u"ab", s.resize(4, true, true); s.updateLength(), u"ab  "),
-            EDIT("abc", s.resize(5, false), "abc"), EDIT("abc", s.resize(1, false), "a"),
-            EDIT("abc", s.resize(0, true), u""),
-            EDIT("abc", EXPECT_FALSE(s.resize(FString::kMaxLength + 1, true)), "abc"),
-            EDIT("", s.assign8("a\0b", 3, false); s.updateLength(), "a"),
-            EDIT("", s.assign8("\0b", 2, false); s.updateLength(), ""),
-            EDIT("old", s.take(std::memcpy(std::malloc(6), u"ab", 6), true), u"ab"),
-            EDIT("old", s.take(std::calloc(1, 2), true), u""), EDIT(u"old", s.take(nullptr, false), ""),
+        EDIT(u"ab", (s.resize(4, true, true), s.updateLength()), u"ab  "),
+        EDIT("abc", s.resize(5, false), "abc"),
+        EDIT("abc", s.resize(1, false), "a"),
+        EDIT("abc", s.resize(0, true), u""),
+        EDIT("abc", EXPECT_FALSE(s.resize(FString::kMaxLength + 1, true)), "abc"),
+        EDIT("", (s.assign8("a\0b", 3, false), s.updateLength()), "a"),
+        EDIT("", (s.assign8("\0b", 2, false), s.updateLength()), ""),
+        EDIT("old", s.take(std::memcpy(std::malloc(6), u"ab", 6), true), u"ab"),
+        EDIT("old", s.take(std::calloc(1, 2), true), u""),
+        EDIT(u"old", s.take(nullptr, false), ""),
     });
 }
 
