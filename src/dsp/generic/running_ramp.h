@@ -1,6 +1,7 @@
 // A gain ramp with the bits of a running sum, without waiting for one addition after another.
 #pragma once
 
+#include "dsp/generic/fused_multiply_add.h"
 #include "dsp/generic/loops.h"
 
 #ifdef __AVX2__
@@ -12,6 +13,8 @@ namespace Kestrova::DSP::QUARN_DSP_BUILD {
 #ifdef __AVX2__
 
 inline constexpr Index kRampGroup = 8;
+/// As far as a float32 counts exactly.
+inline constexpr Index kMostGuessedFrames = 1 << 24;
 
 inline void scaleGroup(const float* src, float* dst, __m256 gains) {
     _mm256_storeu_ps(dst, _mm256_loadu_ps(src) * gains);
@@ -27,19 +30,22 @@ inline void scaleGroup(const double* src, double* dst, __m256 gains) {
 /// It ramps groups until a guess fails, and answers the number of frames done.
 template <class Sample>
 Index rampWhileSteady(Index count, const Sample* src, Sample* dst, float& gain, float increment, float step) {
-    // One frame's gain `after` its addition is, by the same arithmetic, the next one's `before`.
-    __m256 before = gain + _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7) * step;
-    __m256 after = gain + _mm256_setr_ps(1, 2, 3, 4, 5, 6, 7, 8) * step;
+    const __m256 start = _mm256_set1_ps(gain), steps = _mm256_set1_ps(step);
+    __m256 frames = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const Index limit = smaller(count, kMostGuessedFrames);
     Index done = 0;
-    for (; done + kRampGroup <= count; done += kRampGroup) {
+    for (; done + kRampGroup <= limit; done += kRampGroup, frames += kRampGroup) {
+        // One frame's gain `after` its addition is, by the same arithmetic, the next one's `before`.
+        const __m256 before = _mm256_fmadd_ps(frames, steps, start);
+        const __m256 after = _mm256_fmadd_ps(frames + 1, steps, start);
         const __m256 gains = before + increment;
         if (_mm256_movemask_ps(_mm256_cmp_ps(gains, after, _CMP_NEQ_UQ)) != 0)
             break;
         scaleGroup(src + done, dst + done, gains);
-        before += kRampGroup * step;
-        after += kRampGroup * step;
-        gain += kRampGroup * step;
     }
+    // The last `after`, computed afresh so that the next addition need not wait for the vectors.
+    if (done > 0)
+        gain = fusedMultiplyAdd(static_cast<float>(done), step, gain);
     return done;
 }
 
