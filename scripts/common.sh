@@ -36,13 +36,18 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure() { cmake --preset "$1" --log-level=WARNING >/dev/null; }
+# configure_without_tests PRESET FOLDER
+# Only the library, the stand-ins and the example, and in another folder than the preset's own.
+configure_without_tests() {
+    quietly cmake --preset "$1" -B "$2" -D QUARN_BUILD_TESTS=OFF -D QUARN_BUILD_BENCHMARKS=OFF \
+        -D CMAKE_COMPILE_WARNING_AS_ERROR=OFF
+}
 
 # build PRESET [TARGET...]
 build() {
     local preset=$1
     shift
-    configure "$preset"
+    cmake --preset "$preset" --log-level=WARNING >/dev/null
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
