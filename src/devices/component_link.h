@@ -24,7 +24,7 @@ public:
 
     /// False when one is loaded already, and when the component is missing, of another kind, or refuses
     /// to be initialised with `context`.
-    bool load(IUnknown* context, const char* category, const char* name) {
+    bool loadService(IUnknown* context, const char* category, const char* name) {
         if (component || !findLoader(context))
             return false;
         FPtr<IUnknown> loaded = owned(loader->loadComponent(category, name));

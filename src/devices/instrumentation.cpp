@@ -36,7 +36,7 @@ Result acquireInstrumentation(IUnknown* context) {
 
 IInstrumentationObject* createInstrumentation(IUnknown* context) {
     ComponentLink<IInstrumentation> service;
-    if (!service.load(context, kInstrumentationCategory, kInstrumentationName))
+    if (!service.loadService(context, kInstrumentationCategory, kInstrumentationName))
         return nullptr;
 
     int32_t value = 0;

@@ -46,7 +46,7 @@ Result DeviceManager::initialize(IUnknown* hostContext) {
 
     const auto timerService = HostServices::create<IHostTimerService>();
     HostServices::setTimerService(timerService);
-    if (!timerService || !oksaManager.load(hostContext, kQuarnCategory, kOksaManagerName))
+    if (!timerService || !oksaManager.loadService(hostContext, kQuarnCategory, kOksaManagerName))
         return kResultFalse;
 
     timerService->addListener(&timerListener);

@@ -1,0 +1,89 @@
+// The manager's operations that are in no interface.
+#include "devices/manager/device_manager.h"
+
+#include "standins/host.h"
+#include "standins/loopback/device.h"
+
+#include <gtest/gtest.h>
+
+namespace Kestrova::Quarn {
+namespace {
+
+using Standin::Call;
+using Messages = std::vector<Standin::Message>;
+
+/// A manager without a driver manager, and a prepared device that is not in its list.
+class DeviceManagerInside : public testing::Test {
+protected:
+    DeviceManagerInside() {
+        driver.configure([](auto& settings) { settings.stepped = settings.offersHandles = true; });
+        HostServices::setObjectFactory(queryAs<IHostObjectFactory>(host.context()));
+        manager->setMessageListener(&messages);
+        device = makeOwned<Device>(*manager, openDriver());
+        EXPECT_TRUE(device->prepare({256, 512, 16, Precision::float32}));
+    }
+
+    FPtr<OksaDevice> openDriver() {
+        auto wrapper = makeOwned<OksaDevice>(driver.createDriver(), "loopback", nullptr);
+        wrapper->setListener(manager.get());
+        return wrapper;
+    }
+
+    Standin::LoopbackDevice driver;
+    Standin::Host host{nullptr, Standin::Host::Ticks::byHand};
+    Standin::MessageLog messages;
+    const FPtr<DeviceManager> manager = makeOwned<DeviceManager>(DeviceManagerSetup{Precision::float32});
+    FPtr<Device> device;
+};
+
+TEST_F(DeviceManagerInside, BringsAnAddedDeviceToItsRateAndStartsIt) {
+    EXPECT_FALSE(manager->addDeviceAndStart(nullptr, true));
+    EXPECT_TRUE(manager->addDeviceAndStart(device.get(), true));
+    EXPECT_TRUE(manager->isRunning() && driver.isRunning());
+    EXPECT_EQ(driver.settings().sampleRate, 44100);
+    EXPECT_EQ(messages.take(), (Messages{{"resyncRequested", {{"deviceIndex", int64_t{0}}}}}));
+
+    EXPECT_FALSE(manager->addDeviceAndStart(makeOwned<Device>(*manager, openDriver()).get(), true));
+    EXPECT_EQ(manager->getDeviceCount(), 1);
+    EXPECT_TRUE(manager->isRunning());
+}
+
+TEST_F(DeviceManagerInside, FollowsAnAddedDeviceThatRefusesItsRate) {
+    driver.configure([](auto& settings) { settings.sampleRates = {48000}; });
+    EXPECT_TRUE(manager->addDeviceAndStart(device.get(), false));
+    EXPECT_FALSE(manager->isRunning() || driver.isRunning());
+    EXPECT_EQ(manager->getSampleRate(), 48000);
+    EXPECT_EQ(messages.take(), Messages{{"sampleRateChanged"}});
+}
+
+TEST_F(DeviceManagerInside, StaysStoppedWhenAnAddedDeviceWillNotStart) {
+    driver.misbehave([](auto& faults) { faults.failing = {Call::start}; });
+    EXPECT_FALSE(manager->addDeviceAndStart(device.get(), true));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(messages.take(), Messages{});
+}
+
+TEST_F(DeviceManagerInside, DetachesADeviceWithOrWithoutItsHandle) {
+    EXPECT_EQ(manager->detachDevice(device.get(), true), kResultFalse);
+    ASSERT_TRUE(manager->addDeviceAndStart(device.get(), true));
+
+    EXPECT_EQ(manager->detachDevice(device.get(), false), kResultOk);
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(manager->getDeviceCount() + driver.liveDrivers(), 0);
+    EXPECT_EQ(driver.records().detaches, std::vector<bool>{});
+
+    device->attachDriver(openDriver());
+    ASSERT_TRUE(manager->addDeviceAndStart(device.get(), false));
+    EXPECT_EQ(manager->detachDevice(device.get(), true), kResultOk);
+    EXPECT_EQ(driver.records().detaches, (std::vector{false, true}));
+    EXPECT_EQ(driver.liveObjects(), 0);
+}
+
+TEST_F(DeviceManagerInside, ADestroyedDeviceDetachesItsHandle) {
+    device.reset();
+    EXPECT_EQ(driver.records().detaches, std::vector{true});
+    EXPECT_EQ(driver.liveObjects(), 0);
+}
+
+} // namespace
+} // namespace Kestrova::Quarn

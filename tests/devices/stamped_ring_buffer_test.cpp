@@ -1,0 +1,281 @@
+#include "devices/port/stamped_ring_buffer.h"
+
+#include "thrown_plain_text.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace Kestrova::Quarn {
+namespace {
+
+using enum Transfer;
+using Samples = std::vector<int32_t>;
+
+constexpr int32_t kPeriod = 4;
+constexpr int32_t kBytes = sizeof(int32_t);
+
+/// Samples that tell their position, and are never silent.
+Samples streamAt(int64_t position, int32_t count = kPeriod) {
+    Samples samples(count);
+    std::iota(samples.begin(), samples.end(), static_cast<int32_t>(position % 1'000'000'000) + 1);
+    return samples;
+}
+
+const Samples kSilence(kPeriod);
+
+/// A FIFO whose blocks are one period long.
+template <class Ring>
+struct Fifo {
+    explicit Fifo(int32_t periods) : ring(periods, kPeriod, kPeriod, kBytes) {}
+
+    Transfer write(int64_t position) { return ring.write(position, streamAt(position).data()); }
+
+    std::optional<Samples> read(int64_t position) {
+        Samples samples(kPeriod, -1);
+        return ring.read(position, samples.data()) == done ? std::optional(samples) : std::nullopt;
+    }
+
+    Ring ring;
+};
+
+using InputFifo = Fifo<StampedInputBuffer>;
+using OutputFifo = Fifo<StampedOutputBuffer>;
+
+TEST(StampedRing, CarriesBlocksOfAnotherSizeAroundTheEnd) {
+    constexpr int32_t kBlock = 5;
+    for (const int32_t width : {2, 3, 4}) {
+        StampedInputBuffer ring(3, kPeriod, kBlock, width);
+        std::vector<uint8_t> sent(size_t{60} * width);
+        std::iota(sent.begin(), sent.end(), uint8_t{1});
+        std::vector<uint8_t> received(sent.size());
+
+        ASSERT_EQ(ring.write(0, sent.data()), done);
+        ASSERT_EQ(ring.seekReader(0), done);
+        for (int64_t written = kPeriod, read = 0; read < 60; read += kBlock) {
+            for (; written < read + kBlock; written += kPeriod)
+                ASSERT_EQ(ring.write(written, &sent[written * width]), done) << written;
+            ASSERT_EQ(ring.read(read, &received[read * width]), done) << read;
+        }
+        EXPECT_EQ(received, sent) << width;
+    }
+}
+
+TEST(StampedRing, FillsExactlyAndThenRefusesWithoutHarm) {
+    for (const int64_t first : {0, kPeriod}) { // The reader at the ring's start, and in its middle.
+        InputFifo fifo(2);
+        for (int64_t position = 0; position <= first; position += kPeriod)
+            ASSERT_EQ(fifo.write(position), done);
+        ASSERT_EQ(fifo.ring.seekReader(first), done);
+
+        EXPECT_EQ(fifo.write(first + kPeriod), done);
+        EXPECT_EQ(fifo.write(first + 2 * kPeriod), refused);
+        EXPECT_EQ(fifo.read(first), streamAt(first));
+        EXPECT_EQ(fifo.write(first + 2 * kPeriod), done);
+        EXPECT_EQ(fifo.read(first + kPeriod), streamAt(first + kPeriod));
+        EXPECT_EQ(fifo.read(first + 2 * kPeriod), streamAt(first + 2 * kPeriod));
+        EXPECT_FALSE(fifo.read(first + 3 * kPeriod));
+    }
+}
+
+TEST(StampedRing, AReadOfWhatHasNotComeMakesRoomForIt) {
+    // Ahead of the writer, at the writer, and in part behind it.
+    for (const int64_t position : {100, 8, 6}) {
+        InputFifo fifo(2);
+        fifo.write(0);
+        fifo.write(4);
+        ASSERT_EQ(fifo.ring.seekReader(0), done);
+
+        EXPECT_FALSE(fifo.read(position));
+        EXPECT_EQ(fifo.write(8), done) << position;
+        EXPECT_EQ(fifo.write(12), done);
+        EXPECT_EQ(fifo.read(8), streamAt(8));
+    }
+}
+
+TEST(StampedRing, AnInputWithoutAReaderKeepsTheNewest) {
+    InputFifo fifo(2);
+    for (int64_t position = 0; position < 20; position += kPeriod)
+        ASSERT_EQ(fifo.write(position), done);
+    EXPECT_FALSE(fifo.read(16));
+
+    // Overwritten, not yet written, and a distance that is 0 in 32 bits.
+    for (const int64_t position : {int64_t{11}, int64_t{21}, 20 - (int64_t{1} << 30)})
+        EXPECT_EQ(fifo.ring.seekReader(position), refused) << position;
+    ASSERT_EQ(fifo.ring.seekReader(12), done);
+    EXPECT_FALSE(fifo.read(8));
+    EXPECT_FALSE(fifo.read(16 - (int64_t{1} << 30)));
+    EXPECT_EQ(fifo.write(20), refused) << "a stale read has moved the reader";
+    EXPECT_EQ(fifo.read(12), streamAt(12));
+
+    fifo.ring.reset();
+    EXPECT_EQ(fifo.write(1000), done);
+    EXPECT_FALSE(fifo.read(1000));
+}
+
+TEST(StampedRing, AGapIsSilence) {
+    // Within the ring, beyond it, and so long that its bytes are 0 in 32 bits.
+    for (const int64_t gap : {int64_t{kPeriod}, int64_t{50}, int64_t{1} << 30}) {
+        InputFifo fifo(3);
+        for (const int64_t position : {0, 4, 8})
+            fifo.write(position);
+        const int64_t position = 12 + gap;
+
+        EXPECT_EQ(fifo.write(position), afterGap) << gap;
+        ASSERT_EQ(fifo.ring.seekReader(position - kPeriod), done);
+        EXPECT_EQ(fifo.read(position - kPeriod), kSilence);
+        EXPECT_EQ(fifo.read(position), streamAt(position));
+    }
+}
+
+TEST(StampedRing, AGapStopsAtTheReader) {
+    InputFifo fifo(3);
+    fifo.write(0);
+    ASSERT_EQ(fifo.ring.seekReader(0), done);
+
+    EXPECT_EQ(fifo.write(12), refused);
+    EXPECT_EQ(fifo.read(0), streamAt(0));
+    EXPECT_EQ(fifo.read(4), kSilence);
+    EXPECT_EQ(fifo.read(8), kSilence);
+    EXPECT_FALSE(fifo.read(12));
+}
+
+TEST(StampedRing, AnEmptyRingLeapsOverAStallOfAnyLength) {
+    for (const int64_t position : {int64_t{12}, int64_t{4000}, (int64_t{1} << 40) + kPeriod}) {
+        InputFifo fifo(2);
+        fifo.write(0);
+        ASSERT_EQ(fifo.ring.seekReader(0), done);
+        ASSERT_TRUE(fifo.read(0));
+
+        EXPECT_EQ(fifo.write(position), refused) << position;
+        EXPECT_FALSE(fifo.read(position));
+        EXPECT_EQ(fifo.write(position + kPeriod), afterGap) << position;
+        EXPECT_EQ(fifo.read(position + kPeriod), streamAt(position + kPeriod));
+    }
+}
+
+TEST(StampedRing, ARepeatedPositionGoesInAsTheNext) {
+    InputFifo fifo(3);
+    fifo.write(8);
+    EXPECT_EQ(fifo.ring.write(8, streamAt(500).data()), done);
+    ASSERT_EQ(fifo.ring.seekReader(4), done);
+    EXPECT_EQ(fifo.read(4), streamAt(8));
+    EXPECT_EQ(fifo.read(8), streamAt(500));
+}
+
+TEST(StampedRing, AFreshOutputIsReadableOnceItHasAWholePeriod) {
+    OutputFifo fifo(3);
+    EXPECT_FALSE(fifo.ring.canRead(-10));
+    fifo.ring.restartAt(1002);
+    EXPECT_FALSE(fifo.ring.canRead(1000));
+    EXPECT_EQ(fifo.write(1002), done);
+
+    const struct {
+        int64_t position;
+        bool readable;
+    } cases[] = {{1000, true}, {1002, true}, {1003, false}, {999, false}, {1000 - (int64_t{1} << 30), false}};
+    for (const auto& [position, readable] : cases)
+        EXPECT_EQ(fifo.ring.canRead(position), readable) << position;
+    EXPECT_EQ(fifo.read(1000), (Samples{0, 0, 1003, 1004}));
+}
+
+TEST(StampedRing, AnOutputThatRanDryBeginsAfresh) {
+    OutputFifo fifo(3);
+    for (const int64_t position : {0, 4, 8})
+        ASSERT_EQ(fifo.write(position), done);
+    for (const int64_t position : {0, 4, 8})
+        EXPECT_EQ(fifo.read(position), streamAt(position));
+
+    EXPECT_EQ(fifo.write(102), done);
+    EXPECT_EQ(fifo.read(96), kSilence) << "old samples are played again";
+    EXPECT_EQ(fifo.read(100), (Samples{0, 0, 103, 104}));
+    EXPECT_EQ(fifo.write(110), afterGap) << "the reader has not caught up";
+}
+
+TEST(StampedRing, WithoutStorageRefusesEverything) {
+    const struct {
+        int32_t period, width;
+    } cases[] = {{kPeriod, 0}, {0, kBytes}};
+    for (const auto& [period, width] : cases) {
+        Samples samples(kPeriod);
+        StampedOutputBuffer ring(3, period, kPeriod, width);
+        ring.restartAt(7);
+        EXPECT_EQ(ring.capacity(), 0);
+        EXPECT_EQ(ring.write(100, samples.data()), refused);
+        EXPECT_EQ(ring.read(100, samples.data()), refused);
+        EXPECT_EQ(ring.seekReader(-1), refused);
+        EXPECT_FALSE(ring.canRead(0));
+    }
+}
+
+TEST(StampedRing, AnImpossibleSizeThrows) {
+    // Negative, bytes beyond 31 bits, bytes that wrap to a few, and samples that do.
+    const struct {
+        int32_t periods, frames;
+    } cases[] = {{2, -1}, {2, 1 << 28}, {1, (1 << 30) + 1}, {4, (1 << 30) + 1}};
+    for (const auto& size : cases)
+        EXPECT_EQ(thrownPlainText([&] { StampedInputBuffer(size.periods, size.frames, 1, kBytes); }),
+                  "Not enough memory!")
+            << size.frames;
+}
+
+/// Neither thread waits for the other. The writer tries until there is room, and the reader asks for the
+/// next period whether it has come or not.
+template <class Ring>
+void expectAnUnbrokenStream(Fifo<Ring>& fifo) {
+    constexpr int64_t kEnd = int64_t{2000} * kPeriod;
+    std::atomic<bool> readerDone = false;
+    std::thread writer([&] {
+        for (int64_t position = 2 * kPeriod; position < kEnd; position += kPeriod)
+            while (fifo.write(position) != done && !readerDone)
+                std::this_thread::yield();
+    });
+    for (int64_t position = kPeriod; position < kEnd && !testing::Test::HasFailure();) {
+        if (const std::optional<Samples> samples = fifo.read(position)) {
+            EXPECT_EQ(samples, streamAt(position));
+            position += kPeriod;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    readerDone = true;
+    writer.join();
+}
+
+TEST(StampedRing, AWriterAndAReaderThreadMeetAtEverySample) {
+    const auto prime = [](auto& fifo) {
+        fifo.write(0);
+        fifo.write(kPeriod);
+        ASSERT_EQ(fifo.ring.seekReader(kPeriod), done);
+    };
+    InputFifo input(64);
+    prime(input);
+    expectAnUnbrokenStream(input);
+
+    OutputFifo output(64);
+    prime(output);
+    expectAnUnbrokenStream(output);
+}
+
+TEST(CursorRing, IsNeverSeenHalfWritten) {
+    constexpr int32_t kLast = 200'000;
+    CursorRing ring;
+    ring.publish({0, 0});
+    std::thread owner([&] {
+        for (int32_t step = 1; step <= kLast; ++step)
+            ring.publish({step, step});
+    });
+    for (StampedCursor last{0, 0}; last.offset != kLast && !HasFailure();) {
+        const StampedCursor seen = ring.current();
+        EXPECT_EQ(seen.offset, seen.position);
+        EXPECT_GE(seen.offset, last.offset);
+        last = seen;
+    }
+    owner.join();
+}
+
+} // namespace
+} // namespace Kestrova::Quarn
