@@ -196,9 +196,7 @@ TEST(StampedRing, AnOutputThatRanDryBeginsAfresh) {
 }
 
 TEST(StampedRing, WithoutStorageRefusesEverything) {
-    const struct {
-        int32_t period, width;
-    } cases[] = {{kPeriod, 0}, {0, kBytes}};
+    const struct { int32_t period, width; } cases[] = {{kPeriod, 0}, {0, kBytes}};
     for (const auto& [period, width] : cases) {
         Samples samples(kPeriod);
         StampedOutputBuffer ring(3, period, kPeriod, width);
