@@ -115,7 +115,7 @@ bool Rig::step(const Standin::Tap& tap) {
 
     // The first block of a run may come with another list, and only the block itself can show it to us.
     if (run.blockDue)
-        eventually([this] { return blockCount > run.blocksBefore || !driver->isRunning(); });
+        eventually([this] { return blockCount > run.blocksBefore || stopReached || !driver->isRunning(); });
     awaitBlocks();
     return true;
 }
@@ -158,9 +158,11 @@ void Rig::whileStepping(const std::function<void()>& call, const Standin::Tap& t
     std::function<void(Call)> formerHook;
     driver->misbehave([&](auto& faults) {
         formerHook = faults.onCall;
-        faults.onCall = [stepping, formerHook](Call made) {
-            if (made == Call::stop)
+        faults.onCall = [this, stepping, formerHook](Call made) {
+            if (made == Call::stop) {
+                stopReached = true;
                 *stepping->lock() = false;
+            }
             if (formerHook)
                 formerHook(made);
         };
@@ -176,6 +178,7 @@ void Rig::whileStepping(const std::function<void()>& call, const Standin::Tap& t
     const auto finish = [&](void*) {
         *stepping->lock() = false;
         stepper.join();
+        stopReached = false;
         driver->misbehave([&](auto& faults) { faults.onCall = formerHook; });
         if (!driver->isRunning())
             forgetList();

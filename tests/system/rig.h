@@ -123,6 +123,8 @@ private:
     Standin::Guarded<std::vector<Standin::Message>> messages;
     Standin::MessageListener listener{[this](const Standin::Message& message) { receive(message); }};
     Run run;
+    /// A stop inside `whileStepping` waits for the last step, and may have cut off the first block.
+    std::atomic<bool> stopReached = false;
     /// That of the latest block. Each block in flight holds a reference to it, so its count tells.
     Standin::Guarded<Standin::Ref<IProcessingList>> list;
 };
