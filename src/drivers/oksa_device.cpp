@@ -104,7 +104,7 @@ bool OksaDevice::start() {
     clearOutputBuffers();
     // The first buffer switch may come before `start` returns.
     started = true;
-    if (driver->start() != kOksaOk) {
+    if (!guardedAnswer([this] { return driver->start() == kOksaOk; })) {
         started = false;
         return false;
     }
@@ -115,7 +115,8 @@ bool OksaDevice::start() {
 bool OksaDevice::stop() {
     if (!started)
         return true;
-    const bool stopped = driver->stop() == kOksaOk;
+    // Destructors come this way too, and an exception there would end the host.
+    const bool stopped = guardedAnswer([this] { return driver->stop() == kOksaOk; });
     started = false;
     return stopped;
 }

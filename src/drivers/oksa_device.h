@@ -27,9 +27,9 @@ class Device;
 
 /// One opened driver: what it can do, its channels, and every operation that the device layer needs.
 ///
-/// Nothing here takes a lock. One thread at a time may create buffers, start and stop. The inline
-/// accessors are for any thread at any time, and neither wait nor allocate; the other operations are as
-/// safe to share as the driver makes them. A failure answers false, -1, 0 or null, and so does every
+/// Nothing here takes a lock. One thread at a time may create buffers, start and stop. What only
+/// reads a field is for any thread at any time, and neither waits nor allocates; what asks the driver is
+/// as safe to share as the driver makes it. A failure answers false, -1, 0 or null, and so does every
 /// operation of a wrapper without a driver.
 class OksaDevice : public FObject {
 public:
@@ -85,7 +85,8 @@ public:
     bool createBuffers();
     /// Stops the driver first.
     void disposeBuffers();
-    /// Begins with silence in the output buffers. Starting or stopping twice is no failure.
+    /// Begins with silence in the output buffers. Starting or stopping twice is no failure. A driver that
+    /// throws in either has failed, and counts as stopped.
     bool start();
     bool stop();
     void clearOutputBuffers();

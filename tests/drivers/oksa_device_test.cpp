@@ -125,6 +125,24 @@ TEST_F(Wrapper, ReportsEachFailureOfARunningDriver) {
     }
 }
 
+TEST_F(Wrapper, AStartOrAStopThatThrowsHasFailed) {
+    open();
+    ASSERT_TRUE(device->createBuffers());
+    driver->answers = {{"start", kThrow}};
+    EXPECT_FALSE(device->start());
+    EXPECT_FALSE(device->isStarted());
+
+    driver->answers = {{"stop", kThrow}};
+    ASSERT_TRUE(device->start());
+    EXPECT_FALSE(device->stop());
+    EXPECT_FALSE(device->isStarted());
+
+    ASSERT_TRUE(device->start());
+    driver->takeCalls();
+    device.reset();
+    EXPECT_EQ(driver->takeCalls(), (Calls{"stop", "disposeBuffers"}));
+}
+
 TEST_F(Wrapper, ADriverThatThrowsWhileItIsClosedIsStillReleased) {
     open();
     ASSERT_TRUE(device->createBuffers());
