@@ -184,9 +184,10 @@ static_assert(offsetof(OksaInputMonitor, output) == 4 && offsetof(OksaInputMonit
 /// A driver of either kind.
 ///
 /// The library calls it on the host's threads and on the host's timer thread, and where noted on an
-/// audio thread too. `init` comes first, `createBuffers` before `start`, `stop` before
-/// `disposeBuffers`, `disposeBuffers` before another `createBuffers`, and `release` last; `start` and
-/// `stop` alternate. Pointers are borrowed for the call unless noted.
+/// audio thread too, as it does any query that the client makes there. `init` comes first,
+/// `createBuffers` before `start`, `stop` before `disposeBuffers`, `disposeBuffers` before another
+/// `createBuffers`, and `release` last; `start` and `stop` alternate. Pointers are borrowed for the call
+/// unless noted.
 class IOksaDriver : public IUnknown {
 public:
     static constexpr Uid iid = Uid::fromWords(0xA2629B80, 0x58A84494, 0xA8130775, 0xA15F4931);
@@ -225,7 +226,7 @@ public:
     /// `callbacks`, and call them, until `disposeBuffers`.
     virtual int32_t createBuffers(OksaBufferInfo* infos, int32_t count, int32_t bufferSize,
                                   const OksaCallbacks* callbacks) = 0;
-    /// The library ignores the result.
+    /// Once it returns, no callback is running and none follows. The library ignores the result.
     virtual int32_t disposeBuffers() = 0;
     /// Shows the driver's own settings window.
     virtual int32_t controlPanel() = 0;

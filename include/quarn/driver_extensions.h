@@ -1,8 +1,8 @@
 // The optional interfaces of a driver, which the library asks for with `queryInterface`.
 //
-// All are called on the host's threads and on its timer thread, never on an audio thread, and every
-// pointer is borrowed for the call. An operation answers `kOksaOk` for success, and a question
-// `kOksaYes` for yes; any other answer is a failure, or no.
+// All are called on the host's threads and on its timer thread. A query also comes on an audio thread
+// when the client makes it there. Every pointer is borrowed for the call. An operation answers `kOksaOk`
+// for success, and a question `kOksaYes` for yes; any other answer is a failure, or no.
 #pragma once
 
 #include <quarn/driver.h>

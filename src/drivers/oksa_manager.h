@@ -16,9 +16,10 @@ namespace Kestrova::Quarn {
 
 /// The class "Oksa Manager": lists the drivers, opens them, and reports devices that arrive.
 ///
-/// Host threads may call it while the timer thread ticks it. A tick holds the control lock alone,
-/// so the listener may call anything here, `terminate` and the last `release` included. From any other
-/// thread those two wait for a tick in progress: call them without a lock that the listener may need.
+/// Host threads may call it while the timer thread ticks it. A tick calls the listener under no lock
+/// but the control lock, so it may call anything here, `terminate` and the last `release` included. From
+/// any other thread those two wait for a tick in progress: call them without a lock that the listener
+/// may need.
 class OksaManager final : public IOksaManager, public ITimerListener {
 public:
     /// The class's create function: an `IOksaManager` with one reference, or null.
