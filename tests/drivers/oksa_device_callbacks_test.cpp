@@ -73,6 +73,18 @@ TEST_F(DriverCallbacks, ASwitchWithoutATimeRecordIsReportedWhenTheDriverKnowsIts
                                                       {device.get(), kTime, kPosition, nullptr, 0, false}}));
 }
 
+TEST_F(DriverCallbacks, ASwitchWithoutAPositionPlaysSilenceInItsOwnHalf) {
+    device->getOutputChannel(0)->setActive(true);
+    ASSERT_TRUE(device->createBuffers() && device->start());
+    for (std::vector<uint8_t>& half : driver->halves)
+        half.front() = ScriptedDriver::kNoise;
+
+    driver->answers["getSamplePosition"] = ScriptedDriver::kRefuse;
+    driver->callbacks->bufferSwitch(1, 0);
+    EXPECT_EQ(driver->halves[0].front(), ScriptedDriver::kNoise);
+    EXPECT_EQ(driver->halves[1].front(), 0);
+}
+
 TEST_F(DriverCallbacks, ASwitchWithATimeRecordAsksTheDriverNothing) {
     OksaTimeInfo info{};
     info.systemTime = OksaInt64::from(kTime);
