@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <sched.h>
 
 namespace Kestrova::Bench {
 namespace {
@@ -239,6 +240,9 @@ Table measureAll() {
     // Not on the first thread: the library would take its affinity for that of the process.
     std::async(std::launch::async, [&] {
         becomeAudioThread();
+        // Time-shared threads hand over faster, which raises every ratio, and they are preempted.
+        const bool realTime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
+        std::printf("All threads on one processor, %s\n", realTime ? "in real time" : "time-shared");
         for (int round = 0; round < kRounds; ++round)
             for (auto& [which, row] : table) {
                 Path path(host, *driver, which);
@@ -264,7 +268,7 @@ void printTable(const Table& table) {
 }
 
 void printTarget(const char* what, double value, double target) {
-    std::printf("  %-38s%6.2f   at most %-5g %s\n", what, value, target, value <= target ? "met" : "MISSED");
+    std::printf("  %-40s%6.2f   at most %-5g %s\n", what, value, target, value <= target ? "met" : "MISSED");
 }
 
 void printTargets(const Table& table) {
@@ -275,9 +279,9 @@ void printTargets(const Table& table) {
     };
     std::printf("\nDirect mode, 256 frames, medians\n");
     printTarget("2+2 channels, in floors", row(2).ratio(), 1.25);
-    printTarget("  in bare round trips", row(2).path.median() / row(2).bare.median(), 1.25);
+    printTarget("  with the driver, in bare round trips", row(2).path.median() / row(2).bare.median(), 1.25);
     printTarget("64+64 channels, in floors", row(64).ratio(), 4);
-    printTarget("  in bare round trips", row(64).path.median() / row(64).bare.median(), 4);
+    printTarget("  with the driver, in bare round trips", row(64).path.median() / row(64).bare.median(), 4);
     printTarget("a channel of 512, in channels of 64", perChannel(512) / perChannel(64), 1.5);
     printTarget("  with the floor taken off both", aboveFloor(512) / aboveFloor(64), 1.5);
 }
