@@ -64,6 +64,8 @@ public:
     virtual IPort* getPort(PortDirection direction, int32_t index) = 0;
     /// The driver's own name. The text stays valid as long as the device.
     virtual const char16_t* getName() = 0;
+    /// While a modal panel is open, the timer's work and the calls of other threads wait: the reset that
+    /// the panel asks for comes when it closes.
     virtual Result showControlPanel() = 0;
 
     /// Frames between the converters and the process callback; refused while both are 0. Any thread.

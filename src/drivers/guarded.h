@@ -2,6 +2,8 @@
 
 #include "platform/exception_filter.h"
 
+#include <quarn/driver.h>
+
 namespace Kestrova::Quarn {
 
 /// Runs `call`, which leads into a driver, and lets no exception out of it.
@@ -24,6 +26,12 @@ bool guardedAnswer(Call call) {
     bool answer = false;
     guarded([&] { answer = call(); });
     return answer;
+}
+
+/// Whether `call` ends by answering `kOksaOk`.
+template <class Call>
+bool guardedOk(Call call) {
+    return guardedAnswer([&] { return call() == kOksaOk; });
 }
 
 } // namespace Kestrova::Quarn

@@ -54,7 +54,7 @@ void OksaDevice::probeDriver() {
 }
 
 bool OksaDevice::command(OksaCommand selector, void* parameter) const {
-    return driver && driver->command(selector, parameter) == kOksaCommandDone;
+    return driver && guardedAnswer([&] { return driver->command(selector, parameter) == kOksaCommandDone; });
 }
 
 bool OksaDevice::createBuffers() {
@@ -104,7 +104,7 @@ bool OksaDevice::start() {
     clearOutputBuffers();
     // The first buffer switch may come before `start` returns.
     started = true;
-    if (!guardedAnswer([this] { return driver->start() == kOksaOk; })) {
+    if (!guardedOk([this] { return driver->start(); })) {
         started = false;
         return false;
     }
@@ -116,7 +116,7 @@ bool OksaDevice::stop() {
     if (!started)
         return true;
     // Destructors come this way too, and an exception there would end the host.
-    const bool stopped = guardedAnswer([this] { return driver->stop() == kOksaOk; });
+    const bool stopped = guardedOk([this] { return driver->stop(); });
     started = false;
     return stopped;
 }

@@ -30,7 +30,8 @@ class Device;
 /// Nothing here takes a lock. One thread at a time may create buffers, start and stop. What only
 /// reads a field is for any thread at any time, and neither waits nor allocates; what asks the driver is
 /// as safe to share as the driver makes it. A failure answers false, -1, 0 or null, and so does every
-/// operation of a wrapper without a driver.
+/// operation of a wrapper without a driver. An exception counts as a failure in the control panel, and in
+/// what a tick, an audio thread or a destructor asks of an open driver.
 class OksaDevice : public FObject {
 public:
     using Channels = FArray<FPtr<OksaChannel>>;
@@ -108,7 +109,6 @@ public:
     bool getLatencies(int32_t* input, int32_t* output) const;
     /// How many samples the driver buffers on its own. A failure leaves both untouched.
     bool getInternalBufferSamples(uint32_t* input, uint32_t* output) const;
-    /// These two fail when the driver throws.
     bool showControlPanel();
     bool setTimeCodeReading(bool enable);
 

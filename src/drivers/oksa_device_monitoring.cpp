@@ -1,6 +1,7 @@
 // Monitoring in the hardware: through an extension, or through the driver's own command.
 #include "drivers/oksa_device.h"
 
+#include "drivers/guarded.h"
 #include "drivers/host_services.h"
 
 #include <cmath>
@@ -115,7 +116,8 @@ bool OksaDevice::setMonitorRoutes(const OksaMonitorRoute* routes, uint32_t count
     if (count == 0)
         return true;
     OksaRouteList list{.resultHigh = 0, .resultLow = 0, .count = count, .routes = routes};
-    if (!extensionMonitoring || !routes || !result || extension->setMonitorRoutes(&list) != kOksaOk)
+    if (!extensionMonitoring || !routes || !result ||
+        !guardedOk([&] { return extension->setMonitorRoutes(&list); }))
         return false;
     *result = uint64_t{list.resultHigh} << 32 | list.resultLow;
     return true;

@@ -8,21 +8,21 @@ namespace Kestrova::Quarn {
 
 std::optional<double> OksaDevice::querySampleRate() const {
     double rate = 0;
-    if (!driver || driver->getSampleRate(&rate) != kOksaOk)
+    if (!driver || !guardedOk([&] { return driver->getSampleRate(&rate); }))
         return std::nullopt;
     return rate;
 }
 
 bool OksaDevice::supportsSampleRate(double rate) const {
-    return driver && driver->supportsSampleRate(rate) == kOksaOk;
+    return driver && guardedOk([&] { return driver->supportsSampleRate(rate); });
 }
 
 bool OksaDevice::setSampleRate(double rate) {
-    return driver && driver->setSampleRate(rate) == kOksaOk;
+    return driver && guardedOk([&] { return driver->setSampleRate(rate); });
 }
 
 bool OksaDevice::getLatencies(int32_t* input, int32_t* output) const {
-    return driver && driver->getLatencies(input, output) == kOksaOk;
+    return driver && guardedOk([&] { return driver->getLatencies(input, output); });
 }
 
 bool OksaDevice::getInternalBufferSamples(uint32_t* input, uint32_t* output) const {
@@ -35,12 +35,12 @@ bool OksaDevice::getInternalBufferSamples(uint32_t* input, uint32_t* output) con
 }
 
 bool OksaDevice::showControlPanel() {
-    return driver && guardedAnswer([this] { return driver->controlPanel() == kOksaOk; });
+    return driver && guardedOk([this] { return driver->controlPanel(); });
 }
 
 bool OksaDevice::setTimeCodeReading(bool enable) {
     const OksaCommand selector = enable ? OksaCommand::enableTimeCode : OksaCommand::disableTimeCode;
-    return timeCodeSupported && guardedAnswer([&] { return command(selector); });
+    return timeCodeSupported && command(selector);
 }
 
 // Clock sources

@@ -83,6 +83,31 @@ TEST_F(SampleRate, TheWatchFindsASilentChangeAlsoWhenTheClockWraps) {
     expectBothAt(96000);
 }
 
+TEST_F(SampleRate, TheWatchBeginsOnAHostThatHasBeenUpForAMonth) {
+    rig.open();
+    changeSilently(96000);
+    EXPECT_EQ(after(30 * 24 * 3'600'000u), changed);
+}
+
+TEST_F(SampleRate, ADriverThatThrowsHasRefusedAndTheTimerGoesOn) {
+    const struct {
+        Call call;
+        Messages expected;
+    } cases[] = {
+        {Call::getSampleRate, {}}, {Call::supportsSampleRate, rejected}, {Call::getLatencies, changed}};
+    run();
+    rig.steps(2);
+    for (const auto& row : cases) {
+        driver.misbehave([&](auto& faults) {
+            faults.throwing = {row.call, Call::setSampleRate, Call::command};
+        });
+        driver.changeSampleRate(96000);
+        driver.send(OksaMessage::latenciesChanged);
+        EXPECT_EQ(afterTick(), row.expected);
+    }
+    expectBothAt(96000);
+}
+
 TEST_F(SampleRate, AFailedQueryIsNoChange) {
     run();
     fail(rig, {Call::getSampleRate});

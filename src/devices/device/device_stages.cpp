@@ -46,7 +46,7 @@ bool Device::readInput(InputPort& port, const Block& block) {
         (!block.direct && port.readFifo(positionOffset + block.position, source) != Transfer::done))
         return false;
 
-    port.runFilters(block, source);
+    port.runPortFilters(block, source);
     if (Sample* const samples = samplesOf<Sample>(port))
         convertInput(*converter.impl, port.format(), source, samples, block.frames);
     return true;
@@ -85,7 +85,7 @@ void Device::writeOutput(OutputPort& port, Sample* samples, const Block& block) 
     void* const destination = block.direct ? port.getDriverHalf(block.bufferIndex) : scratch.data();
     if (destination) {
         convertOutput(*converter.impl, port.format(), samples, destination, block.frames);
-        port.runFilters(block, destination);
+        port.runPortFilters(block, destination);
     }
     if (!block.direct &&
         port.writeFifo(positionOffset + block.position + block.headroom, destination) != Transfer::done)

@@ -252,7 +252,7 @@ private:
     int32_t announcedBlockSize = 0; ///< What the last "blockSizeChanged" stood for.
     bool deviceOverloadReporting = false;
     uint32_t clientStops = 0;
-    uint32_t lastRateCheckMs = 0;
+    std::optional<uint32_t> lastRateCheckMs;
     int32_t activationCountdown = 0;
 
     // Written by the control side, and read anywhere

@@ -62,8 +62,12 @@ bool DeviceManager::followRate(double rate) {
 void DeviceManager::watchSampleRate() {
     constexpr int32_t kIntervalMs = 1500;
     const auto timerService = HostServices::timerService();
-    if (!timerService ||
-        static_cast<int32_t>(timerService->getMilliseconds() - lastRateCheckMs) <= kIntervalMs)
+    if (!timerService)
+        return;
+    // The clock wraps, and may stand anywhere at the first look.
+    const uint32_t now = timerService->getMilliseconds();
+    const int64_t elapsed = lastRateCheckMs ? static_cast<int32_t>(now - *lastRateCheckMs) : int64_t{now};
+    if (elapsed <= kIntervalMs)
         return;
     lastRateCheckMs = timerService->getMilliseconds();
 

@@ -84,7 +84,7 @@ public:
     void resetFifo();
     /// Null while the driver has no buffer for the channel.
     void* getDriverHalf(int32_t bufferIndex) const;
-    void runFilters(const Block& block, void* samples) {
+    void runPortFilters(const Block& block, void* samples) {
         if (!filters.isEmpty())
             filters.run(block.position, samples, block.frames, format());
     }
