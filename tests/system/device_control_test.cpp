@@ -118,6 +118,18 @@ TEST_F(Starting, CarriesOutAResetThatTheNewBuffersProvoked) {
     EXPECT_EQ(rig.takeMessages(), Messages{removalOf(rig.device)});
 }
 
+TEST_F(Starting, LatenciesThatChangeBeforeTheFirstBufferAreStillThoseOfItsMode) {
+    run();
+    driver.send(OksaMessage::latenciesChanged);
+    rig.tick();
+    rig.steps(2);
+
+    int64_t input = 0;
+    int64_t output = 0;
+    ASSERT_EQ(rig.device->getLatencies(&input, &output), kResultOk);
+    EXPECT_EQ(input + output, driver.settings().roundTrip());
+}
+
 TEST_F(Starting, AlignsEveryBufferAsAsked) {
     run();
     EXPECT_EQ(manager.setBufferAlignment(16), kResultFalse) << "while running";

@@ -164,10 +164,11 @@ public:
     bool isDraining() const { return stream.runState == DeviceRunState::draining; }
     bool isAligned() const { return stream.aligned; }
     bool stampsChecked() const { return stream.stampsChecked; }
-    bool latenciesValid() const { return stream.latenciesValid; }
 
     IProcessingList* getHeldProcessingList() const { return heldList.get(); }
     void setHeldProcessingList(IProcessingList* list) { heldList = list; }
+    /// Refreshes the latencies once in a stream. No earlier refresh counts, for it did not know the mode.
+    void settleLatencies(int32_t blockFrames, int64_t headroom);
 
     /// Whether `samplePosition` lies a whole number of buffers after the latest, and not absurdly many.
     bool followsOn(int64_t samplePosition) const;

@@ -45,9 +45,12 @@ void Device::handleRateChange() {
 }
 
 void Device::handleLatencyChange() {
-    if (takeRequest(DriverEvent::kLatenciesChanged) &&
-        !refreshLatencies(manager.getBlockSize(), manager.getHeadroom(), true))
-        requestAction(DriverEvent::kLatenciesChanged);
+    if (takeRequest(DriverEvent::kLatenciesChanged)) {
+        // Before the headroom is read, so that an old one cannot undo the first buffer switch's refresh.
+        const ScopedTryLock guard(driverLock);
+        if (!guard || !refreshLatencies(manager.getBlockSize(), manager.getHeadroom(), true))
+            requestAction(DriverEvent::kLatenciesChanged);
+    }
     if (latencyChanged.exchange(false))
         manager.send(kLatencyChanged, *this);
 }
@@ -77,8 +80,6 @@ bool Device::refreshLatencies(int32_t blockFrames, int64_t headroom, bool notify
         if (notify && changed)
             latencyChanged = true;
     }
-    if (notify)
-        stream.latenciesValid = true;
     return true;
 }
 

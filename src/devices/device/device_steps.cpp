@@ -8,6 +8,11 @@
 
 namespace Kestrova::Quarn {
 
+void Device::settleLatencies(int32_t blockFrames, int64_t headroom) {
+    if (!stream.latenciesValid)
+        stream.latenciesValid = refreshLatencies(blockFrames, headroom, true);
+}
+
 // Input
 
 bool Device::followsOn(int64_t samplePosition) const {

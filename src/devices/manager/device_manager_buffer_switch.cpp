@@ -52,8 +52,7 @@ void DeviceManager::onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int
 
     device->setHeldProcessingList(processingList.get());
     latchMode(directProcess);
-    if (!device->latenciesValid())
-        device->refreshLatencies(blockSize, headroom, true);
+    device->settleLatencies(blockSize, headroom);
 
     const BufferSwitch buffer{systemTimeNs, plausiblePosition(samplePosition), device->latestStampPosition(),
                               bufferIndex, *processingList};
