@@ -52,14 +52,17 @@ TEST(Fade, RisesAndFallsLinearlyWhateverTheBlockSize) {
     }
 }
 
-TEST(Fade, TurnedMidwayRetracesItsWay) {
-    Fade fade = Fade::in(240);
-    play(fade, 100, 1);
-    fade = fade.turned(240);
-    const std::vector<double> falling = play(fade, 128, 1);
-    EXPECT_TRUE(fade.isOver());
-    for (int32_t i = 0; i < 128; ++i)
-        ASSERT_NEAR(falling[i], std::max(100 - i, 0) / 240.0, i < 100 ? kOneStep : 0) << i;
+TEST(Fade, TurnedMidwayRetracesItsWayAlsoWhenTheRateHasChanged) {
+    for (const int32_t lengthNow : {240, 480, 160}) {
+        Fade fade = Fade::in(240);
+        play(fade, 100, 1);
+        fade = fade.turned(lengthNow);
+        const std::vector<double> falling = play(fade, 128, 1);
+        EXPECT_TRUE(fade.isOver());
+        for (int32_t i = 0; i < 128; ++i)
+            ASSERT_NEAR(falling[i], std::max(100 - i, 0) / 240.0, i < 100 ? kOneStep : 0)
+                << lengthNow << " at " << i;
+    }
 }
 
 TEST(GainAndPan, PutsEachGainOnItsSide) {
