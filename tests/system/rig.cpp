@@ -16,7 +16,7 @@ using Standin::Call;
 
 bool eventually(const std::function<bool()>& holds) {
     constexpr int kEagerTries = 200;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + (testing::Test::HasFailure() ? 1s : 30s);
     for (int tries = 0; !holds(); ++tries) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "waited in vain";

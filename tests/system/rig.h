@@ -50,7 +50,7 @@ bool eventually(const std::function<bool()>& holds);
 ///
 /// The driver is stepped by hand, and reports overloads itself: the manager would time direct blocks
 /// against the real clock, which a busy machine turns into messages.
-class Rig final : Standin::Uncounted<IProcessCallback> {
+class Rig : Standin::Uncounted<IProcessCallback> {
 public:
     explicit Rig(const RigSetup& setup = {});
     ~Rig() { shutDown(); }

@@ -1,0 +1,93 @@
+// A broken stream heals by itself. The timer never ticks here.
+#include "system/audio/disturbances.h"
+
+#include <algorithm>
+
+namespace Kestrova::Quarn {
+namespace {
+
+constexpr int32_t kFrames = AudioPath::kFrames;
+constexpr int kCallbacksToHeal = 10;
+
+void expectRecovery(AudioPath& path, const Disturbance& disturbance) {
+    std::string played = disturbance.cause(path);
+    played += path.play(kCallbacksToHeal - 1);
+    // Silence may stand in for what was lost, but nothing is played late, twice or in pieces.
+    EXPECT_EQ(played.find(AudioPath::kOther), std::string::npos) << played;
+    if (path.mode == Mode::direct) {
+        EXPECT_EQ(played.find(AudioPath::kSilence), std::string::npos) << played;
+    }
+    EXPECT_EQ(path.play(4), "====") << "after " << played;
+}
+
+void expectRecoveryFromEach(Mode mode, AudioPath::Finish finish, int64_t startPosition) {
+    SCOPED_TRACE(startPosition);
+    AudioPath path(mode);
+    path.finish = finish;
+    path.driver->configure([&](auto& settings) { settings.startPosition = startPosition; });
+    path.open();
+
+    for (const Disturbance& disturbance : disturbancesIn(mode)) {
+        SCOPED_TRACE(disturbance.name);
+        ASSERT_EQ(path.manager->start(), kResultOk);
+        path.play(2);
+        expectRecovery(path, disturbance); // The first block has not reached the driver yet.
+        expectRecovery(path, disturbance);
+        path.stopNow();
+    }
+}
+
+TEST(Recovery, LosesNothingInDirectMode) {
+    expectRecoveryFromEach(Mode::direct, {}, 4 * kFrames);
+}
+
+TEST(Recovery, RestoresTheSameDelayWhenBlocksAreQuick) {
+    for (const int64_t startPosition : {4 * kFrames, 5 * kFrames + 100})
+        expectRecoveryFromEach(Mode::fifo, AudioPath::Finish::beforeOutputStep, startPosition);
+}
+
+TEST(Recovery, RestoresTheSameDelayWhenBlocksAreSlow) {
+    for (const int64_t startPosition : {4 * kFrames, 5 * kFrames + 100})
+        expectRecoveryFromEach(Mode::fifo, AudioPath::Finish::afterOutputStep, startPosition);
+}
+
+using BlockPositions = AudioPathInEachMode;
+QUARN_TEST_IN_EACH_MODE(BlockPositions);
+
+TEST_P(BlockPositions, LeapOverMissedBuffersAndNeverGoBack) {
+    std::vector<int64_t> blocks;
+    path.onBlock = [&](const ClientBlock& block) { blocks.push_back(block.position / kFrames); };
+    path.openAndStart();
+    path.play(3);
+    path.driver->stall(2);
+    path.play(2);
+    path.driver->jump(-5 * kFrames);
+    path.play(2);
+    path.driver->jump(100 * kFrames);
+    path.play(2);
+    EXPECT_EQ(blocks, (std::vector<int64_t>{0, 1, 4, 5, 6, 7, 108, 109}));
+}
+
+TEST_P(BlockPositions, BeginAtZeroWhenTheDriversAreNegative) {
+    std::vector<int64_t> positions;
+    path.onBlock = [&](const ClientBlock& block) { positions.push_back(block.position); };
+    path.driver->configure([](auto& settings) { settings.startPosition = -3 * kFrames - 10; });
+    path.openAndStart();
+    EXPECT_EQ(path.play(8), direct ? "_/======" : "_____/==");
+    for (int64_t due = 0; const int64_t position : positions)
+        EXPECT_EQ(position, std::exchange(due, due + kFrames));
+}
+
+TEST(BlockPositionsThroughFifos, LeapOverTheBlocksThatALateClientMissed) {
+    AudioPath path(Mode::fifo);
+    std::vector<int64_t> blocks;
+    path.onBlock = [&](const ClientBlock& block) { blocks.push_back(block.position / kFrames); };
+    path.openAndStart();
+    path.play(3);
+    path.playHeldUp(path.inCallback, 5);
+    path.play(2);
+    EXPECT_EQ(blocks, (std::vector<int64_t>{0, 1, 2, 6, 7, 8}));
+}
+
+} // namespace
+} // namespace Kestrova::Quarn
