@@ -11,10 +11,11 @@
 namespace Kestrova::Quarn {
 namespace {
 
-/// Over a thousand years at any rate. What lies beyond is garbage, and would overflow our sums.
-int64_t plausiblePosition(int64_t samplePosition) {
-    constexpr int64_t kLimit = int64_t{1} << 54;
-    return samplePosition > -kLimit && samplePosition < kLimit ? samplePosition : -1;
+/// Wraps after more than a thousand years at any rate. Only differences count, so a driver that leaps
+/// further keeps its audio, and our sums cannot overflow.
+int64_t wrappedPosition(int64_t samplePosition) {
+    constexpr int64_t kRange = int64_t{1} << 54;
+    return samplePosition % kRange;
 }
 
 } // namespace
@@ -54,7 +55,7 @@ void DeviceManager::onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int
     latchMode(directProcess);
     device->settleLatencies(blockSize, headroom);
 
-    const BufferSwitch buffer{systemTimeNs, plausiblePosition(samplePosition), device->latestStampPosition(),
+    const BufferSwitch buffer{systemTimeNs, wrappedPosition(samplePosition), device->latestStampPosition(),
                               bufferIndex, *processingList};
     if (directMode)
         switchDirectly(*device, buffer, timeCode);
