@@ -1,5 +1,6 @@
 // Every sample type of a driver, into the client's precision and out of it.
 #include "system/audio/audio_path.h"
+#include "system/codings.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,30 +11,14 @@ namespace {
 
 using enum OksaSampleType;
 
-struct Type {
-    OksaSampleType code;
-    int bits; ///< Significant ones, at the bottom of the container; 0 for floating point.
-    bool bigEndian;
-};
-
-constexpr Type kTypes[] = {
-    {int16, 16, false},     {int16BigEndian, 16, true},
-    {int24, 24, false},     {int24BigEndian, 24, true},
-    {int32, 32, false},     {int32BigEndian, 32, true},
-    {float32, 0, false},    {float32BigEndian, 0, true},
-    {int16In32, 16, false}, {int16In32BigEndian, 16, true},
-    {int18In32, 18, false}, {int18In32BigEndian, 18, true},
-    {int20In32, 20, false}, {int20In32BigEndian, 20, true},
-    {int24In32, 24, false}, {int24In32BigEndian, 24, true},
-};
 constexpr auto kUnknownType = static_cast<OksaSampleType>(20);
 /// No kernel's stride divides it.
 constexpr int32_t kFrames = 263;
 
 /// A block of noise with both extremes in it, in steps that the type and the client can both hold.
 template <class Sample>
-std::vector<Sample> signalOf(const Type& type, int64_t seed) {
-    const int bits = std::min(type.bits ? type.bits : 24, std::numeric_limits<Sample>::digits);
+std::vector<Sample> signalOf(const Coding& coding, int64_t seed) {
+    const int bits = std::min(coding.bits ? coding.bits : 24, std::numeric_limits<Sample>::digits);
     const int64_t fullScale = int64_t{1} << (bits - 1);
     std::mt19937_64 noise(seed);
     std::vector<Sample> samples;
@@ -48,50 +33,55 @@ std::vector<Sample> signalOf(const Type& type, int64_t seed) {
 }
 
 template <class Sample>
-std::vector<std::byte> encode(const Type& type, const std::vector<Sample>& samples) {
-    const int width = Standin::sampleBytes(type.code);
+std::vector<std::byte> encode(const Coding& coding, const std::vector<Sample>& samples) {
+    const int width = Standin::sampleBytes(coding.type);
     std::vector<std::byte> bytes;
     for (const double sample : samples) {
-        const int64_t word = type.bits ? std::llround(std::ldexp(sample, type.bits - 1))
-                                       : std::bit_cast<int32_t>(static_cast<float>(sample));
+        const int64_t word = coding.bits ? std::llround(std::ldexp(sample, coding.bits - 1))
+                                         : std::bit_cast<int32_t>(static_cast<float>(sample));
         for (int index = 0; index < width; ++index)
-            bytes.push_back(static_cast<std::byte>(word >> 8 * (type.bigEndian ? width - 1 - index : index)));
+            bytes.push_back(
+                static_cast<std::byte>(word >> 8 * (coding.bigEndian ? width - 1 - index : index)));
     }
     return bytes;
 }
 
-/// One device has them all, behind a channel of an unknown type. The two directions carry different
-/// signals, so that no fault on the way in can be undone on the way out.
-template <class Sample>
-void expectExactSamples(Mode mode) {
-    Rig rig({.precision = static_cast<Precision>(sizeof(Sample))});
+/// One device has them all, behind a channel of an unknown type.
+void offerEveryType(Rig& rig, Mode mode) {
     rig.driver->configure([&](auto& settings) {
         settings.bufferSize = kFrames;
         settings.switching.direct = mode == Mode::direct;
-        settings.setChannels(1 + std::size(kTypes), 1 + std::size(kTypes), kUnknownType);
-        for (std::size_t index = 1; const Type& type : kTypes) {
-            settings.inputs[index].type = settings.outputs[index].type = type.code;
+        settings.setChannels(1 + kCodings.size(), 1 + kCodings.size(), kUnknownType);
+        for (std::size_t index = 1; const Coding& coding : kCodings) {
+            settings.inputs[index].type = settings.outputs[index].type = coding.type;
             ++index;
         }
     });
+}
+
+/// The two directions carry different signals, so that no fault on the way in can be undone on the way out.
+template <class Sample>
+void expectExactSamples(Mode mode) {
+    Rig rig({.precision = static_cast<Precision>(sizeof(Sample))});
+    offerEveryType(rig, mode);
 
     int64_t buffer = 0;
     const auto eachType = [](auto visit) {
-        for (int32_t channel = 1; const Type& type : kTypes)
-            visit(channel++, type);
+        for (int32_t channel = 1; const Coding& coding : kCodings)
+            visit(channel++, coding);
     };
-    const auto incoming = [&](int32_t channel, const Type& type) {
-        return signalOf<Sample>(type, 100 * buffer + channel);
+    const auto incoming = [&](int32_t channel, const Coding& coding) {
+        return signalOf<Sample>(coding, 100 * buffer + channel);
     };
-    const auto outgoing = [&](int32_t channel, const Type& type, int64_t buffersAgo) {
-        return signalOf<Sample>(type, -100 * (buffer - buffersAgo) - channel);
+    const auto outgoing = [&](int32_t channel, const Coding& coding, int64_t buffersAgo) {
+        return signalOf<Sample>(coding, -100 * (buffer - buffersAgo) - channel);
     };
     const auto isZero = [](auto value) { return value == decltype(value){}; };
 
     const auto feed = [&](const Standin::Period& period) {
         std::ranges::fill(period.inputs[0], std::byte{0x55});
-        eachType([&](int32_t channel, const Type& type) {
-            std::ranges::copy(encode(type, incoming(channel, type)), period.inputs[channel].begin());
+        eachType([&](int32_t channel, const Coding& coding) {
+            std::ranges::copy(encode(coding, incoming(channel, coding)), period.inputs[channel].begin());
         });
     };
     rig.onProcess = [&](const ClientBlock& block) {
@@ -99,20 +89,20 @@ void expectExactSamples(Mode mode) {
             EXPECT_TRUE(std::ranges::all_of(block.samples<Sample>(unknown), isZero));
             std::ranges::fill(block.samples<Sample>(unknown), Sample{0.5});
         }
-        eachType([&](int32_t channel, const Type& type) {
+        eachType([&](int32_t channel, const Coding& coding) {
             EXPECT_TRUE(
-                std::ranges::equal(block.samples<Sample>(rig.input(channel)), incoming(channel, type)))
+                std::ranges::equal(block.samples<Sample>(rig.input(channel)), incoming(channel, coding)))
                 << "input " << channel;
             const std::span output = block.samples<Sample>(rig.output(channel));
             EXPECT_TRUE(std::ranges::all_of(output, isZero)) << "left over in output " << channel;
-            std::ranges::copy(outgoing(channel, type, 0), output.begin());
+            std::ranges::copy(outgoing(channel, coding, 0), output.begin());
         });
     };
     const auto read = [&](const Standin::Period& period) {
         EXPECT_TRUE(std::ranges::all_of(period.outputs[0], isZero));
         if (constexpr int64_t kPastTheFade = 3; buffer >= kPastTheFade)
-            eachType([&](int32_t channel, const Type& type) {
-                const auto due = encode(type, outgoing(channel, type, mode == Mode::direct ? 0 : 1));
+            eachType([&](int32_t channel, const Coding& coding) {
+                const auto due = encode(coding, outgoing(channel, coding, mode == Mode::direct ? 0 : 1));
                 EXPECT_TRUE(std::ranges::equal(period.outputs[channel], due)) << "output " << channel;
             });
     };

@@ -7,18 +7,6 @@
 namespace Kestrova::Quarn::Scenario {
 
 using Standin::Period;
-using enum OksaSampleType;
-
-const std::vector<Coding> kCodings = {
-    {int16, 16, false},     {int16BigEndian, 16, true},
-    {int24, 24, false},     {int24BigEndian, 24, true},
-    {int32, 32, false},     {int32BigEndian, 32, true},
-    {float32, 0, false},    {float32BigEndian, 0, true},
-    {int16In32, 16, false}, {int16In32BigEndian, 16, true},
-    {int18In32, 18, false}, {int18In32BigEndian, 18, true},
-    {int20In32, 20, false}, {int20In32BigEndian, 20, true},
-    {int24In32, 24, false}, {int24In32BigEndian, 24, true},
-};
 
 namespace {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "standins/loopback/control.h"
+#include "system/codings.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace Kestrova::Quarn::Scenario {
-
-/// A sample type, and how its bytes are to be read.
-struct Coding {
-    OksaSampleType type;
-    int bits; ///< At the low end of the container; 0 for floating point.
-    bool bigEndian;
-};
-
-/// All that the library converts.
-extern const std::vector<Coding> kCodings;
 
 /// Fades are shortest at the one and longest at the other.
 inline constexpr double kLowestRate = 32000;
