@@ -275,8 +275,8 @@ private:
     // Passed to and fro between the audio threads
     std::atomic<ProcessingState> processingState = ProcessingState::idle;
     std::atomic<int64_t> blockPosition = 0; ///< Of the next block.
-    std::atomic<int64_t> skippedBlocks =
-        0; ///< Counted by the driver's thread, made up for by the next block.
+    /// Counted by the driver's thread, made up for by the next block.
+    std::atomic<int64_t> skippedBlocks = 0;
 
     // Written by the processing thread
     OverloadWatch overloadWatch;

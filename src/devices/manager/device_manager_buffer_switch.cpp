@@ -125,10 +125,12 @@ void DeviceManager::advanceDirect(Device& device, const BufferSwitch& buffer) {
         }
     }
     if (processingState == aligning) {
-        device.clearAwaitingAlignment();
         device.setPositionOffset(buffer.samplePosition, blockPosition);
         processingState = ready;
     }
+    // Also on an offset that has outlasted a `restartWithFade`, or each later resync would cut the stream.
+    if (processingState == ready)
+        device.clearAwaitingAlignment();
 }
 
 // Through the FIFOs

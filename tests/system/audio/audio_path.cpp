@@ -116,10 +116,14 @@ std::string AudioPath::playHeldUp(Gate& gate, int switches, const std::function<
 
 // Stopping
 
-void AudioPath::stopDraining(bool immediate, const std::function<void()>& drain) {
+void AudioPath::draining(const std::function<void()>& stop, const std::function<void()>& drain) {
     beforeWait = drain;
-    EXPECT_EQ(manager->stop(immediate), kResultOk);
+    stop();
     EXPECT_FALSE(std::exchange(beforeWait, nullptr)) << "the stop did not wait";
+}
+
+void AudioPath::stopDraining(bool immediate, const std::function<void()>& drain) {
+    draining([&] { EXPECT_EQ(manager->stop(immediate), kResultOk); }, drain);
 }
 
 void AudioPath::stopNow() {

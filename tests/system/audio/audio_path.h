@@ -103,7 +103,8 @@ public:
     /// Likewise, while the block of the first switch stays at `gate`. Then it lets all blocks finish.
     std::string playHeldUp(Gate& gate, int switches, const std::function<void()>& meanwhile = {});
 
-    /// Stops, and runs `drain` on this thread when the stop has given its orders and begins to wait.
+    /// Runs `stop`, and `drain` on this thread when the stop has given its orders and begins to wait.
+    void draining(const std::function<void()>& stop, const std::function<void()>& drain);
     void stopDraining(bool immediate, const std::function<void()>& drain);
     void stopNow();
 

@@ -272,5 +272,18 @@ TEST_P(Stream, BeginsAnewOnAResyncBeforeItsFirstBlock) {
     EXPECT_EQ(path.play(3), direct ? "===" : "/==");
 }
 
+TEST_P(Stream, PlaysOnThroughALaterResyncAfterItHasBegunAnew) {
+    path.openAndStart();
+    path.play(1);
+    path.driver->send(OksaMessage::resyncRequest);
+    // The buffer that ends the old stream is also the first with settled stamps.
+    path.draining([&] { path.tick(); }, [&] { path.step(); });
+    path.play(4);
+
+    path.driver->send(OksaMessage::resyncRequest);
+    path.tick();
+    EXPECT_EQ(path.play(3), "===");
+}
+
 } // namespace
 } // namespace Kestrova::Quarn
