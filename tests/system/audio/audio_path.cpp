@@ -99,15 +99,15 @@ void AudioPath::finishNextBlockFirst() {
     };
 }
 
-std::string AudioPath::playHeldUp(Gate& gate, int switches, const std::function<void()>& meanwhile) {
+std::string AudioPath::playHeldUp(Gate& gate, int switches, const std::function<void(int done)>& afterEach) {
     std::string played;
     gate.close();
     for (int done = 0; done < switches; ++done) {
         driver->step({[this](const auto& period) { feed(period); },
                       [&](const auto& period) { played += judge(period); }});
         gate.awaitArrival();
-        if (done == 0 && meanwhile)
-            meanwhile();
+        if (afterEach)
+            afterEach(done + 1);
     }
     gate.open();
     awaitBlocks();

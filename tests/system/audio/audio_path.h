@@ -101,7 +101,7 @@ public:
     /// Makes buffer switches, each with its block, and answers what they played.
     std::string play(int switches);
     /// Likewise, while the block of the first switch stays at `gate`. Then it lets all blocks finish.
-    std::string playHeldUp(Gate& gate, int switches, const std::function<void()>& meanwhile = {});
+    std::string playHeldUp(Gate& gate, int switches, const std::function<void(int done)>& afterEach = {});
 
     /// Runs `stop`, and `drain` on this thread when the stop has given its orders and begins to wait.
     void draining(const std::function<void()>& stop, const std::function<void()>& drain);

@@ -40,26 +40,36 @@ void addThoseOfTheDriver(std::vector<Disturbance>& all) {
                    }});
 }
 
-std::string holdUp(AudioPath& path, bool inFilter, int switches, int64_t jump) {
-    const auto meanwhile = [&] { path.driver->jump(jump); };
+/// The client is stuck for some buffer switches, and the driver may jump after one of them.
+struct HoldUp {
+    int switches;
+    int64_t jump = 0;
+    int jumpAfter = 1;
+};
+
+std::string holdUp(AudioPath& path, bool inFilter, const HoldUp& held) {
+    const auto jumpInTime = [&](int done) { path.driver->jump(done == held.jumpAfter ? held.jump : 0); };
     if (!inFilter)
-        return path.playHeldUp(path.inCallback, switches, meanwhile);
+        return path.playHeldUp(path.inCallback, held.switches, jumpInTime);
 
     Gate gate;
     Filter filter([&](auto&&...) { gate.pass(); });
     path.input(0)->addFilter(&filter, 0);
-    const std::string played = path.playHeldUp(gate, switches, meanwhile);
+    const std::string played = path.playHeldUp(gate, held.switches, jumpInTime);
     path.input(0)->removeFilter(&filter);
     return played;
 }
 
 void addThoseOfTheClient(std::vector<Disturbance>& all) {
+    // A late jump finds a second block waiting, and others counted as skipped.
+    constexpr HoldUp kHoldUps[] = {
+        {2}, {3}, {4}, {20}, {2, -3}, {5, -3}, {3, 4 * kFrames}, {3, -3, 2}, {5, -3, 4}, {8, 77, 4}};
     for (const bool inFilter : {false, true})
-        for (const auto& [switches, jump] :
-             {std::pair<int, int64_t>(2, 0), {3, 0}, {4, 0}, {20, 0}, {2, -3}, {5, -3}, {3, 4 * kFrames}})
+        for (const HoldUp& held : kHoldUps)
             all.push_back({std::string(inFilter ? "filter" : "callback") + " held for " +
-                               std::to_string(switches) + ", jump by " + std::to_string(jump),
-                           std::bind(holdUp, std::placeholders::_1, inFilter, switches, jump)});
+                               std::to_string(held.switches) + ", jump by " + std::to_string(held.jump) +
+                               " after " + std::to_string(held.jumpAfter),
+                           [=](AudioPath& path) { return holdUp(path, inFilter, held); }});
 }
 
 } // namespace

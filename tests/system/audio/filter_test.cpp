@@ -102,7 +102,7 @@ TEST(FilterRemoval, WaitsForTheFilterThatIsRunning) {
 
         std::atomic<int> finishedAtRemoval = -1;
         std::thread host;
-        path.playHeldUp(gate, 1, [&] {
+        path.playHeldUp(gate, 1, [&](int) {
             blockingCalls = 0;
             host = std::thread([&] {
                 EXPECT_EQ(port->removeFilter(&filter), kResultOk);
