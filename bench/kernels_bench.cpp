@@ -1,4 +1,5 @@
-// Times the kernels that a device calls, against the scalar reference and against `memcpy`.
+// Times the kernels that a device calls, against the scalar reference and against `memcpy`, and the
+// input kernels also against VOLK, a library of vector kernels, where it has one with the same bits.
 //
 // The output kernels run without `clearSource`, which would leave them nothing but silence to
 // convert. What clearing adds is the row of `fillAlternating`.
@@ -10,10 +11,14 @@
 #include "dsp/reference.h"
 
 #include <benchmark/benchmark.h>
+#include <volk/volk.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -39,6 +44,7 @@ struct Block {
 
     alignas(4096) Sample client[kMostFrames];
     alignas(64) uint8_t driver[kMostFrames * sizeof(double)];
+    alignas(64) float staged[kMostFrames]; ///< For a peer that reaches float64 by way of float32.
     int frames;
     int shift = 0;
     float gain = 1;
@@ -64,7 +70,55 @@ void addContender(const std::string& row, const char* contender, Format format, 
         });
 }
 
-/// The rows of the table. Each has a kernel and its reference as contenders.
+template <class Sample>
+using Contender = std::function<void(Block<Sample>&)>;
+
+/// Whether two contenders leave the same bits in the client's buffer, at every block size.
+template <class Sample>
+bool agree(Format format, const Contender<Sample>& one, const Contender<Sample>& other) {
+    for (const int frames : kBlockSizes) {
+        auto a = std::make_unique<Block<Sample>>(frames, format),
+             b = std::make_unique<Block<Sample>>(frames, format);
+        one(*a);
+        other(*b);
+        if (std::memcmp(a->client, b->client, frames * sizeof(Sample)) != 0)
+            return false;
+    }
+    return true;
+}
+
+/// VOLK's way from integers in the format to client samples, for the gain of 1 that the blocks have:
+/// it swaps the bytes in place, converts to float32, and widens to float64, as far as the format
+/// needs. None where a chain of its kernels would round otherwise than ours, as from int32 to float64.
+template <class Sample, Format kFormat>
+Contender<Sample> volkDecoder() {
+    constexpr bool kFloats = std::is_same_v<Sample, float>;
+    if constexpr (kFormat.isFloat() || (kFormat.bytes != 2 && kFormat.bytes != 4) ||
+                  (kFormat.bytes == 4 && !kFloats))
+        return {};
+    else
+        return [](Block<Sample>& b) {
+            const auto frames = static_cast<unsigned>(b.frames);
+            float* floats = b.staged;
+            if constexpr (kFloats)
+                floats = b.client;
+            if constexpr (kFormat.bytes == 2) {
+                auto* samples = reinterpret_cast<int16_t*>(b.driver);
+                if constexpr (kFormat.swapped)
+                    volk_16u_byteswap(reinterpret_cast<uint16_t*>(samples), frames);
+                volk_16i_s32f_convert_32f(floats, samples, 0x1p15f, frames);
+            } else {
+                auto* samples = reinterpret_cast<int32_t*>(b.driver);
+                if constexpr (kFormat.swapped)
+                    volk_32u_byteswap(reinterpret_cast<uint32_t*>(samples), frames);
+                volk_32i_s32f_convert_32f(floats, samples, 0x1p31f, frames);
+            }
+            if constexpr (!kFloats)
+                volk_32f_convert_64f(b.client, floats, frames);
+        };
+}
+
+/// The rows of the table. Each has a kernel and its reference as contenders, and some a peer.
 class Rows {
 public:
     Rows() {
@@ -118,15 +172,14 @@ private:
     void addFormat(const std::string& precision, const char* format, Input From::*input, Output To::*output) {
         constexpr bool kTakesShift = kFormat.bytes == 4 && !kFormat.isFloat();
         From* from = converter.impl.get();
-        add<Sample>(
-            precision + "from" + format, kFormat,
-            [=](auto& b) {
-                if constexpr (kTakesShift)
-                    (from->*input)(b.driver, b.client, b.frames, b.shift, b.gain);
-                else
-                    (from->*input)(b.driver, b.client, b.frames, b.gain);
-            },
-            decodeByReference<Sample, kFormat>);
+        const Contender<Sample> decoder = [=](auto& b) {
+            if constexpr (kTakesShift)
+                (from->*input)(b.driver, b.client, b.frames, b.shift, b.gain);
+            else
+                (from->*input)(b.driver, b.client, b.frames, b.gain);
+        };
+        add<Sample>(precision + "from" + format, kFormat, decoder, decodeByReference<Sample, kFormat>,
+                    volkDecoder<Sample, kFormat>());
 
         To* to = converter.impl.get();
         add<Sample>(
@@ -153,10 +206,19 @@ private:
     }
 
     template <class Sample, class Kernel, class Scalar>
-    void add(const std::string& row, Format format, Kernel kernel, Scalar reference) {
+    void add(const std::string& row, Format format, Kernel kernel, Scalar reference,
+             const Contender<Sample>& peer = {}) {
         names.push_back(row);
         addContender<Sample>(row, "kernel", format, kernel);
         addContender<Sample>(row, "reference", format, reference);
+        if (!peer)
+            return;
+        // A comparison with other results would tell nothing.
+        if (!agree<Sample>(format, kernel, peer)) {
+            std::fprintf(stderr, "VOLK gives other results than the kernel of %s\n", row.c_str());
+            std::exit(EXIT_FAILURE);
+        }
+        addContender<Sample>(row, "VOLK", format, peer);
     }
 
     const ConverterHolder converter{Isa::GEN};
@@ -170,33 +232,47 @@ double timeOf(const BestTimes& times, const std::string& row, int frames, const 
     return found == times.end() ? NAN : found->second;
 }
 
-void printSummary(const std::vector<double>& speedUps) {
-    if (speedUps.empty())
-        return;
+double geometricMean(const std::vector<double>& values) {
     double sumOfLogs = 0;
-    for (const double speedUp : speedUps)
-        sumOfLogs += std::log(speedUp);
-    std::printf("speed-up: geometric mean %.1f, least %.1f\n", std::exp(sumOfLogs / speedUps.size()),
-                std::ranges::min(speedUps));
+    for (const double value : values)
+        sumOfLogs += std::log(value);
+    return std::exp(sumOfLogs / static_cast<double>(values.size()));
+}
+
+void printSummary(const std::vector<double>& speedUps, const std::vector<double>& toPeers) {
+    if (!speedUps.empty())
+        std::printf("speed-up: geometric mean %.1f, least %.1f\n", geometricMean(speedUps),
+                    std::ranges::min(speedUps));
+    if (!toPeers.empty())
+        std::printf("time of VOLK's: geometric mean %.2f, most %.2f\n", geometricMean(toPeers),
+                    std::ranges::max(toPeers));
 }
 
 void printTable(const std::vector<std::string>& rows, const BestTimes& times, int frames) {
     const double copy = timeOf(times, "float", frames, "memcpy");
     std::printf("\n%d frames; memcpy of as many float32 samples takes %.1f ns\n", frames, copy);
-    std::printf("%-28s %10s %14s %10s %12s\n", "", "kernel, ns", "reference, ns", "speed-up", "in memcpys");
+    std::printf("%-28s %10s %14s %10s %12s %10s %15s\n", "", "kernel, ns", "reference, ns", "speed-up",
+                "in memcpys", "VOLK, ns", "time of VOLK's");
 
-    std::vector<double> speedUps;
+    std::vector<double> speedUps, toPeers;
     for (const std::string& row : rows) {
         const double kernel = timeOf(times, row, frames, "kernel"),
-                     reference = timeOf(times, row, frames, "reference");
+                     reference = timeOf(times, row, frames, "reference"),
+                     peer = timeOf(times, row, frames, "VOLK");
         const double speedUp = reference / kernel;
         if (std::isnan(speedUp))
             continue;
-        std::printf("%-28s %10.1f %14.1f %10.1f %12.1f\n", row.c_str(), kernel, reference, speedUp,
+        std::printf("%-28s %10.1f %14.1f %10.1f %12.1f", row.c_str(), kernel, reference, speedUp,
                     kernel / copy);
         speedUps.push_back(speedUp);
+        if (std::isnan(peer)) {
+            std::printf("\n");
+            continue;
+        }
+        std::printf(" %10.1f %15.2f\n", peer, kernel / peer);
+        toPeers.push_back(kernel / peer);
     }
-    printSummary(speedUps);
+    printSummary(speedUps, toPeers);
 }
 
 } // namespace
@@ -206,8 +282,8 @@ int main(int argc, char** argv) {
     using namespace Kestrova::Bench;
     const Rows rows;
     const BestTimes times = measureBestTimes(argc, argv);
-    std::printf("\nThe generic sets, in their %s build\n",
-                Kestrova::DSP::canRunAvx2Build() ? "AVX2" : "baseline");
+    std::printf("\nThe generic sets, in their %s build; VOLK's kernels for its machine %s\n",
+                Kestrova::DSP::canRunAvx2Build() ? "AVX2" : "baseline", volk_get_machine());
     for (const int frames : kBlockSizes)
         printTable(rows.names, times, frames);
 }

@@ -4,7 +4,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build_packages=(g++ cmake ninja-build)
 test_packages=(googletest)
-bench_packages=(libbenchmark-dev)
+bench_packages=(libbenchmark-dev libvolk2-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 step() { printf '\n== %s\n' "$*"; }
