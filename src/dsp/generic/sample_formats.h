@@ -28,6 +28,40 @@ struct Layout {
         std::memcpy(static_cast<std::byte*>(samples) + i * kBytes, &word, kBytes);
     }
 
+#ifdef __AVX2__
+    // What `load` gives for the integer samples `first` to `first + 7`, or to `first + 3`, in
+    // `int32_t` lanes. Narrow samples come with a widening load straight from memory. Over a loop of
+    // `load` the compiler reads as many narrow samples as fill a vector and splits them, which is
+    // slower.
+
+    static __m256i loadEight(const void* samples, Index first) {
+        const std::byte* at = static_cast<const std::byte*>(samples) + first * kBytes;
+        if constexpr (kBytes == 4)
+            return inOrder(_mm256_loadu_si256(reinterpret_cast<const __m256i_u*>(at)));
+        else if constexpr (kBytes == 2 && kOrder == ByteOrder::native)
+            return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i_u*>(at)));
+        else if constexpr (kBytes == 2)
+            return swappedToTopOfLane(
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i_u*>(at))));
+        else if constexpr (std::is_signed_v<Stored>)
+            return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
+        else
+            return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at)));
+    }
+
+    static __m128i loadFour(const void* samples, Index first) {
+        const std::byte* at = static_cast<const std::byte*>(samples) + first * kBytes;
+        if constexpr (kBytes == 4)
+            return inOrder(_mm_loadu_si128(reinterpret_cast<const __m128i_u*>(at)));
+        else if constexpr (kBytes == 2)
+            return _mm_cvtepi16_epi32(inOrder(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at))));
+        else if constexpr (std::is_signed_v<Stored>)
+            return _mm_cvtepi8_epi32(_mm_loadu_si32(at));
+        else
+            return _mm_cvtepu8_epi32(_mm_loadu_si32(at));
+    }
+#endif
+
 private:
     using Word =
         std::conditional_t<kBytes == 1, uint8_t, std::conditional_t<kBytes == 2, uint16_t, uint32_t>>;
@@ -40,6 +74,35 @@ private:
         else
             return __builtin_bswap32(word);
     }
+
+#ifdef __AVX2__
+    /// Eight swapped 16-bit samples, given in each half of `twice`, as `int32_t` lanes. One shuffle
+    /// puts each into the top of its lane in native order, and an arithmetic shift brings it down.
+    /// That is faster than a shuffle and a widening, which both need the unit that shuffles.
+    static __m256i swappedToTopOfLane(__m256i twice) {
+        constexpr char kNone = -128;
+        const __m256i order = _mm256_setr_epi8(kNone, kNone, 1, 0, kNone, kNone, 3, 2, kNone, kNone, 5, 4,
+                                               kNone, kNone, 7, 6, kNone, kNone, 9, 8, kNone, kNone, 11, 10,
+                                               kNone, kNone, 13, 12, kNone, kNone, 15, 14);
+        return _mm256_srai_epi32(_mm256_shuffle_epi8(twice, order), 16);
+    }
+
+    /// The same for each sample of a vector.
+    template <class Vector>
+    static Vector inOrder(Vector samples) {
+        if constexpr (kOrder == ByteOrder::native || kBytes == 1) {
+            return samples;
+        } else {
+            const __m128i order = kBytes == 2
+                                      ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                                      : _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+            if constexpr (sizeof(Vector) == 16)
+                return _mm_shuffle_epi8(samples, order);
+            else
+                return _mm256_shuffle_epi8(samples, _mm256_set_m128i(order, order));
+        }
+    }
+#endif
 };
 
 /// Samples of three bytes. No vector has lanes of that size, so they pass through a block of `int32_t`.
@@ -53,7 +116,7 @@ struct PackedLayout {
         Index i = 0;
 #ifdef __AVX2__
         for (; i + kShuffled <= count; i += kShuffled)
-            unpackEight(bytes + i * kBytes, values + i);
+            _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(values + i), loadEight(bytes, i));
 #endif
         for (; i < count; ++i) {
             const uint8_t* sample = bytes + i * kBytes;
@@ -76,16 +139,11 @@ struct PackedLayout {
         }
     }
 
-private:
-    // Where a sample has its least and its most significant byte.
-    static constexpr int kLow = kOrder == ByteOrder::native ? 0 : 2;
-    static constexpr int kHigh = 2 - kLow;
-
 #ifdef __AVX2__
-    static constexpr Index kShuffled = 8;
-
-    /// Reads bytes 0 to 15 and 8 to 23, so nothing beyond the eight samples.
-    static void unpackEight(const uint8_t* bytes, int32_t* values) {
+    /// Samples `first` to `first + 7` in `int32_t` lanes. Reads bytes 0 to 15 and 8 to 23 of them, so
+    /// nothing beyond the eight samples.
+    static __m256i loadEight(const void* samples, Index first) {
+        const std::byte* bytes = static_cast<const std::byte*>(samples) + first * kBytes;
         const auto toTopOfLane = [](int at) {
             return (at + kHigh) << 24 | (at + 1) << 16 | (at + kLow) << 8;
         };
@@ -94,9 +152,17 @@ private:
                               toTopOfLane(7), toTopOfLane(10), toTopOfLane(13));
         const __m256i halves = _mm256_loadu2_m128i(reinterpret_cast<const __m128i_u*>(bytes + 8),
                                                    reinterpret_cast<const __m128i_u*>(bytes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(values),
-                            _mm256_srai_epi32(_mm256_shuffle_epi8(halves, order), 8));
+        return _mm256_srai_epi32(_mm256_shuffle_epi8(halves, order), 8);
     }
+#endif
+
+private:
+    // Where a sample has its least and its most significant byte.
+    static constexpr int kLow = kOrder == ByteOrder::native ? 0 : 2;
+    static constexpr int kHigh = 2 - kLow;
+
+#ifdef __AVX2__
+    static constexpr Index kShuffled = 8;
 
     /// Closes the gaps within each half of the vector, then the one between the halves.
     static void packEight(const int32_t* values, uint8_t* bytes) {
