@@ -50,11 +50,16 @@ uint32_t FObject::addRef() {
 }
 
 uint32_t FObject::release() {
-    const int32_t remaining = atomicAdd(refCount, -1);
-    if (remaining == 0) {
-        refCount = kBeingDestroyed;
+    const uint32_t remaining = dropReference();
+    if (remaining == 0)
         delete this;
-    }
+    return remaining;
+}
+
+uint32_t FObject::dropReference() {
+    const int32_t remaining = atomicAdd(refCount, -1);
+    if (remaining == 0)
+        refCount = kBeingDestroyed;
     return remaining;
 }
 

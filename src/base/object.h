@@ -100,6 +100,10 @@ public:
 protected:
     static bool isSameName(const char* candidate, const char* ownName);
 
+    /// For a class that chooses where it is destroyed: drops a reference as `release` does, but at 0 it
+    /// only marks the object as being destroyed, and the caller must see that it is deleted.
+    uint32_t dropReference();
+
 private:
     static FObject* objectBehind(IUnknown* source);
 

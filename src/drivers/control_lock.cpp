@@ -29,12 +29,11 @@ QueryScope::QueryScope() {
         control.emplace();
 }
 
-AudioThreadMark::AudioThreadMark(AudioThread role) : role(role) {
-    threadIn(role) = Platform::currentThreadId();
-}
+AudioThreadMark::AudioThreadMark(AudioThread role)
+    : role(role), before(threadIn(role).exchange(Platform::currentThreadId())) {}
 
 AudioThreadMark::~AudioThreadMark() {
-    threadIn(role) = kNoThread;
+    threadIn(role) = before;
 }
 
 bool isOnAudioThread() {

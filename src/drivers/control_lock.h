@@ -8,6 +8,7 @@
 
 #include "base/thread/lock.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace Kestrova::Quarn {
@@ -32,7 +33,9 @@ private:
 
 enum class AudioThread { driver, processing };
 
-/// Marks the calling thread as an audio thread, for a scope in which it calls the client.
+/// Marks the calling thread as an audio thread, for a scope in which it calls the client or may let go
+/// of what the client holds. One thread holds a role at a time; a mark in a mark of the same role
+/// leaves the outer one in force.
 class AudioThreadMark {
 public:
     [[nodiscard]] explicit AudioThreadMark(AudioThread role);
@@ -42,6 +45,7 @@ public:
 
 private:
     const AudioThread role;
+    const uint32_t before;
 };
 
 bool isOnAudioThread();

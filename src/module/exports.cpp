@@ -1,5 +1,6 @@
 // All that a host sees of the library when it has loaded it. The host never runs two of these calls
 // at the same time, so nothing here takes a lock.
+#include "devices/graveyard.h"
 #include "devices/manager/device_manager_factory.h"
 #include "drivers/host_services.h"
 #include "drivers/oksa_driver_list.h"
@@ -54,6 +55,7 @@ int32_t useCount = 0;
 
 /// Ends what outlives the host's objects, when the last user has left.
 void cleanUpModule() {
+    Graveyard::clear();
     OksaDriverList::release();
     HostServices::setRetainedObjectFactory({});
 }

@@ -10,6 +10,7 @@
 #include "devices/device/stream_state.h"
 #include "devices/device/time_stamps.h"
 #include "devices/frames.h"
+#include "devices/graveyard.h"
 #include "devices/published.h"
 #include "drivers/oksa_device.h"
 #include "dsp/converter.h"
@@ -43,15 +44,16 @@ public:
 ///
 /// The manager opens, prepares, starts and steps it. It is attached to a driver only while the manager
 /// has it, and touches the manager only then; so the client may keep it beyond the manager. Unless a
-/// section names an audio thread, its operations run under the control lock.
-class Device final : public FObject,
+/// section names an audio thread, its operations run under the control lock. The client may let go of
+/// it on an audio thread, where its last release buries it.
+class Device final : public AudioSafeObject,
                      public IDevice,
                      public ITimePositionSource,
                      public ITimerListener,
                      public IDeviceExtension {
 public:
     QUARN_CLASS_NAME("Quarn::Device", FObject);
-    QUARN_INTERFACES(FObject, IDevice, ITimePositionSource, ITimerListener, IDeviceExtension);
+    QUARN_INTERFACES(AudioSafeObject, IDevice, ITimePositionSource, ITimerListener, IDeviceExtension);
 
     Device(DeviceManager& manager, FPtr<OksaDevice> driver);
     ~Device() override;

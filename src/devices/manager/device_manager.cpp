@@ -18,6 +18,7 @@ DeviceManager::DeviceManager(const DeviceManagerSetup& setup)
 DeviceManager::~DeviceManager() {
     const ControlScope control;
     closeAllDevices();
+    Graveyard::clear();
     oksaManager.unload(true);
     leaveHost();
     instance = nullptr;
@@ -65,6 +66,7 @@ Result DeviceManager::initialize(IUnknown* hostContext) {
 Result DeviceManager::terminate() {
     const Call call(this);
     closeAllDevices();
+    Graveyard::clear();
     const bool unloaded = oksaManager.unload(false);
     leaveHost();
     return resultOf(unloaded);

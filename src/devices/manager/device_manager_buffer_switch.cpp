@@ -41,6 +41,8 @@ void DeviceManager::onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int
         driver->playSilence(bufferIndex);
         return;
     }
+    // The lock lets one driver's thread at a time in here. It may let go of a device's old list.
+    const AudioThreadMark mark(AudioThread::driver);
     Device* const device = running ? driver->getOwner() : nullptr;
     if (!device)
         return;

@@ -124,7 +124,9 @@ Result DeviceManager::closeDevice(IDevice* device) {
         return kResultFalse;
     ++clientStops;
     closing->close();
-    return resultOf(removeDevice(*closing));
+    const bool removed = removeDevice(*closing);
+    Graveyard::clear();
+    return resultOf(removed);
 }
 
 Result DeviceManager::detachDevice(IDevice* device, bool dropHandle) {

@@ -123,7 +123,10 @@ bool DeviceManager::addDeviceAndStart(Device* device, bool startNow) {
 Result DeviceManager::stop(bool immediate) {
     const ControlScope control;
     ++clientStops;
-    return resultOf(stopDevices(immediate));
+    const bool stopped = stopDevices(immediate);
+    // No audio thread runs now, so nothing that they have let go of is left.
+    Graveyard::clear();
+    return resultOf(stopped);
 }
 
 bool DeviceManager::stopDevices(bool immediate) {

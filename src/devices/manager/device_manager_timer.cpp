@@ -13,6 +13,7 @@ void DeviceManager::onTimer() {
     if (!control)
         return;
     const Call call(this);
+    Graveyard::clear();
     reportOverloads();
     countDownActivations();
     watchSampleRate();

@@ -1,5 +1,7 @@
 #include "devices/manager/processing_list.h"
 
+#include "platform/clock.h"
+
 namespace Kestrova::Quarn {
 
 Result ProcessingList::queryInterface(const Uid* id, void** obj) {
@@ -7,19 +9,28 @@ Result ProcessingList::queryInterface(const Uid* id, void** obj) {
     return answer == kNoInterface ? FObject::queryInterface(id, obj) : answer;
 }
 
+ProcessingList::~ProcessingList() {
+    while (releasesUnderWay != 0)
+        Platform::sleepMilliseconds(0);
+}
+
 uint32_t ProcessingList::release() {
-    const std::shared_ptr<FEvent> event = released;
-    const uint32_t remaining = FObject::release();
+    ++releasesUnderWay;
+    const uint32_t remaining = dropReference();
     if (remaining == 1)
-        event->signal();
+        released.signal();
+    --releasesUnderWay; // The last time that this call touches the list, unless it was the last holder.
+    if (remaining == 0)
+        endLife();
     return remaining;
 }
 
 bool ProcessingList::waitForRelease(uint32_t timeoutMs) {
-    released->reset();
+    released.reset();
     FObject::addRef();
-    const bool alone = FObject::release() == 1 || released->wait(timeoutMs);
-    FObject::release();
+    const bool alone = dropReference() == 1 || released.wait(timeoutMs);
+    if (dropReference() == 0)
+        endLife();
     return alone;
 }
 

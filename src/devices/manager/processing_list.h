@@ -5,21 +5,31 @@
 #include "base/ptr.h"
 #include "base/thread/event.h"
 #include "devices/device/device.h"
+#include "devices/graveyard.h"
 
 #include <quarn/device_manager.h>
 
-#include <memory>
+#include <atomic>
 
 namespace Kestrova::Quarn {
 
 /// A snapshot of the manager's devices, for the audio threads and the client. It does not change once
 /// it is built; the manager replaces it, and can wait until the others have let go of the old one.
-class ProcessingList final : public FObject, public IProcessingList {
+///
+/// Any thread may let go of it, an audio thread too: its last release there buries it.
+class ProcessingList final : public AudioSafeObject, public IProcessingList {
 public:
     QUARN_CLASS_NAME("ProcessingList", FObject);
 
+    ProcessingList() = default;
+    /// Waits for a `release` that has yet to signal.
+    ~ProcessingList() override;
+    ProcessingList(const ProcessingList&) = delete;
+    ProcessingList& operator=(const ProcessingList&) = delete;
+
     Result queryInterface(const Uid* id, void** obj) override;
     uint32_t addRef() override { return FObject::addRef(); }
+    /// Signals the waiter when it leaves a single reference.
     uint32_t release() override;
 
     int32_t count() override { return devices.count(); }
@@ -33,8 +43,10 @@ public:
 
 private:
     FArray<FPtr<IUnknown>> devices;
-    /// Shared with a `release` in progress, which may see the list go before it has signalled.
-    const std::shared_ptr<FEvent> released = std::make_shared<FEvent>();
+    FEvent released;
+    /// Those that have dropped their reference and may still signal. The holder of the last reference
+    /// could see the count at 1 before they have, and free the list under them.
+    std::atomic<int32_t> releasesUnderWay = 0;
 };
 
 /// Whether `holds` is true of every `Device` in the list. The client may have added something else.

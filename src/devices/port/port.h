@@ -2,6 +2,7 @@
 
 #include "base/object.h"
 #include "devices/frames.h"
+#include "devices/graveyard.h"
 #include "devices/port/port_filters.h"
 #include "devices/port/sample_buffer.h"
 #include "devices/port/stamped_ring_buffer.h"
@@ -22,11 +23,11 @@ class OksaDevice;
 /// One channel of a device: the driver's channel, the FIFO, the client's buffer and the filters.
 ///
 /// Its links and its buffers change under the control lock, and only while no audio runs. The client may
-/// keep it beyond its device.
-class Port : public FObject, public IPort {
+/// keep it beyond its device, and let go of it on an audio thread, where its last release buries it.
+class Port : public AudioSafeObject, public IPort {
 public:
     QUARN_CLASS_NAME("Port", FObject);
-    QUARN_INTERFACES(FObject, IPort);
+    QUARN_INTERFACES(AudioSafeObject, IPort);
 
     bool isActive() final { return facts->attached && requestedActive; }
     Result setActive(bool active) final;
