@@ -37,7 +37,8 @@ AudioPath::AudioPath(Mode mode, const RigSetup& setup) : Rig(setup), mode(mode) 
 
 AudioPath::~AudioPath() {
     inCallback.open();
-    manager->stop(true); // The watch must outlast the processing thread.
+    if (manager)
+        manager->stop(true); // The watch must outlast the processing thread.
 }
 
 // Playing
