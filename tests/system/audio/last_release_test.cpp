@@ -47,7 +47,8 @@ public:
                 letGo();
         };
         path.onSystemCall = [this](SystemCall call) {
-            const bool asked = call == SystemCall::heap || call == SystemCall::block || call == SystemCall::wait;
+            const bool asked =
+                call == SystemCall::heap || call == SystemCall::block || call == SystemCall::wait;
             if (asked && inRelease && std::this_thread::get_id() == releasing.load())
                 ++callsInRelease;
         };
@@ -72,7 +73,8 @@ public:
     void startAnother() {
         path.open();
         if (what.letGoIn == LetGoIn::timePosition) {
-            ASSERT_EQ(path.device->getTimePositionSource()->setTimePositionListener(&timeListener), kResultOk);
+            ASSERT_EQ(path.device->getTimePositionSource()->setTimePositionListener(&timeListener),
+                      kResultOk);
         }
         beforeRelease.close();
         releaseDue = true;
@@ -169,7 +171,8 @@ TEST_P(LastRelease, OnAnAudioThreadDuringAStopNeitherWaitsNorOutlastsTheStop) {
 enum class Then { tick, stop, closeDevice, terminate, releaseManager };
 
 TEST_P(LastRelease, OnAnAudioThreadWhileAHostCallHoldsTheLockWaitsForNothing) {
-    for (const Then then : {Then::tick, Then::stop, Then::closeDevice, Then::terminate, Then::releaseManager}) {
+    for (const Then then :
+         {Then::tick, Then::stop, Then::closeDevice, Then::terminate, Then::releaseManager}) {
         SCOPED_TRACE(static_cast<int>(then));
         LateClient client(GetParam(), kCases[0]);
         AudioPath& path = client.path;
@@ -193,6 +196,7 @@ TEST_P(LastRelease, OnAnAudioThreadWhileAHostCallHoldsTheLockWaitsForNothing) {
         panelClosing = true;
         panel.join();
         client.stopStepping();
+        path.awaitBlocks();
         EXPECT_EQ(client.callsInRelease, 0);
 
         switch (then) {
