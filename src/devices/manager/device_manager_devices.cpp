@@ -101,7 +101,8 @@ void DeviceManager::rebuildProcessingList() {
         const ScopedLock guard(lock);
         std::swap(list, processingList);
     }
-    // Else an audio thread might drop the last reference, and free the list and a device with it.
+    // A block may still be on the old list. Once it has let go, the list ends here rather than waiting in
+    // the graveyard.
     if (list && running)
         list.detach()->waitForRelease(waitForBlockMs());
 }
