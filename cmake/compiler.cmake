@@ -9,14 +9,17 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer")
 
 # Samples are exact: the compiler may not fuse a multiplication and an addition of its own accord.
-add_compile_options(-Wall -Wextra -Wshadow=local -Woverloaded-virtual -ffp-contract=off)
+add_compile_options(-Wall -Wextra -Woverloaded-virtual -ffp-contract=off)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wshadow=local)
+endif()
 
 if(WIN32)
     # MinGW does not align the stack for AVX.
     add_compile_options(-Wa,-muse-unaligned-vector-move)
     add_compile_definitions(NOMINMAX UNICODE WIN32_LEAN_AND_MEAN)
-else()
-    # A unique symbol would keep the library from being unloaded.
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unique symbol would keep the library from being unloaded. Clang makes none.
     add_compile_options(-fno-gnu-unique)
 endif()
 
@@ -24,6 +27,14 @@ set(QUARN_SANITIZERS "" CACHE STRING "The sanitizers to build with, as -fsanitiz
 if(QUARN_SANITIZERS)
     add_compile_options(-fsanitize=${QUARN_SANITIZERS} -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${QUARN_SANITIZERS})
+endif()
+
+# The fuzz targets of fuzz/ steer by the coverage of everything they reach, so all code is instrumented.
+if(QUARN_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang's libFuzzer: use the clang preset")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # quarn_add_layer(<folder> SOURCES <file>... [USES <folder>...])

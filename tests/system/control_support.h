@@ -19,8 +19,8 @@ inline Standin::Message withIndex(const char* id) {
 }
 
 inline Standin::Message removalOf(const Standin::Ref<IDevice>& device) {
-    void* const identity = Standin::query<IUnknown>(device.get()).get();
-    return {"deviceWasRemoved", {{"devicePointer", identity}}, true};
+    const Standin::Ref<IUnknown> identity = Standin::query<IUnknown>(device.get());
+    return {"deviceWasRemoved", {{"devicePointer", static_cast<void*>(identity.get())}}, true};
 }
 
 /// From now on just these calls of the driver fail.
