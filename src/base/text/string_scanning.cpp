@@ -37,10 +37,17 @@ bool takeHexPrefix(std::string_view& text) {
     return true;
 }
 
-std::optional<uint64_t> parseDigits(std::string_view text, int base) {
-    uint64_t value = UINT64_MAX; // Stays when the number is larger still.
-    const auto error = std::from_chars(text.data(), text.data() + text.size(), value, base).ec;
-    return error == std::errc::invalid_argument ? std::nullopt : std::optional(value);
+/// The value of the digits; UINT64_MAX, and saturated, when it is larger still.
+struct Magnitude {
+    uint64_t value = UINT64_MAX;
+    bool saturated = false;
+};
+
+std::optional<Magnitude> parseDigits(std::string_view text, int base) {
+    Magnitude magnitude;
+    const auto error = std::from_chars(text.data(), text.data() + text.size(), magnitude.value, base).ec;
+    magnitude.saturated = error == std::errc::result_out_of_range;
+    return error == std::errc::invalid_argument ? std::nullopt : std::optional(magnitude);
 }
 
 std::optional<int64_t> parseSigned(std::string_view text) {
@@ -48,17 +55,20 @@ std::optional<int64_t> parseSigned(std::string_view text) {
     const auto digits = parseDigits(text, kDecimal);
     if (!digits)
         return std::nullopt;
-    const uint64_t magnitude = std::min(*digits, uint64_t{INT64_MAX} + negative);
+    const uint64_t magnitude = std::min(digits->value, uint64_t{INT64_MAX} + negative);
     return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
+/// A minus wraps the value around, but a saturated one stays the largest, as `strtoull` has it.
 template <int base>
 std::optional<uint64_t> parseUnsigned(std::string_view text) {
     const bool negative = takeSign(text);
     if (base == kHexadecimal && unitAt(text, 2) != '.')
         takeHexPrefix(text);
     const auto magnitude = parseDigits(text, base);
-    return magnitude && negative ? 0 - *magnitude : magnitude;
+    if (!magnitude)
+        return std::nullopt;
+    return negative && !magnitude->saturated ? 0 - magnitude->value : magnitude->value;
 }
 
 /// For a number that no `double` can hold: whether it is too large rather than too small.

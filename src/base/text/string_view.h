@@ -115,8 +115,8 @@ public:
     static bool isUpper16(char16_t c);
 
     // Numbers, read as `sscanf` reads them: at `index` or, with `scanToEnd`, at the first place from there
-    // on that has one. An integer saturates at 64 bits, and a shorter `out` takes its low bits. `out` is
-    // written only on success.
+    // on that has one. An integer saturates at 64 bits (an unsigned one at its largest value, even after a
+    // minus), and a shorter `out` takes its low bits. `out` is written only on success.
 
     bool scanInt64(int64_t* out, uint32_t index = 0, bool scanToEnd = true) const;
     bool scanInt32(int32_t* out, uint32_t index = 0, bool scanToEnd = true) const;

@@ -161,6 +161,24 @@ TEST_P(StringView, ScansIntegers) {
     EXPECT_FALSE(FStringView::scanHex(static_cast<const char*>(nullptr), &byte));
 }
 
+TEST_P(StringView, ScansUnsignedNumbersThatSaturateAsLargestWhateverTheirSign) {
+    const struct {
+        const char* text;
+        uint64_t expected;
+    } cases[] = {{"18446744073709551616", UINT64_MAX},
+                 {"-18446744073709551616", UINT64_MAX},
+                 {"-18446744073709551615", 1},
+                 {"-2", UINT64_MAX - 1}};
+    for (const auto& [text, expected] : cases) {
+        uint64_t value = 0;
+        EXPECT_TRUE(a(text).scanUInt64(&value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    uint8_t byte = 0;
+    EXPECT_TRUE(a("-0x1FFFFFFFFFFFFFFFF").scanHex(&byte) && byte == 0xFF);
+    EXPECT_TRUE(a("-0x1FF").scanHex(&byte) && byte == 0x01);
+}
+
 TEST_P(StringView, ScansFloats) {
     const struct {
         const char* text;
