@@ -74,7 +74,8 @@ struct GroupAffinity {
     bool operator==(const GroupAffinity&) const = default;
 };
 
-/// One logical processor. Aligned as the word it fits in, so that an atomic one needs no lock with any compiler.
+/// One logical processor. Aligned as the word it fits in, so that an atomic one needs no lock with any
+/// compiler.
 struct alignas(uint32_t) ProcessorNumber {
     uint16_t group = 0;
     uint8_t number = 0;
