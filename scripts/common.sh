@@ -6,6 +6,7 @@ build_packages=(g++ cmake ninja-build)
 test_packages=(googletest)
 bench_packages=(libbenchmark-dev libvolk2-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 step() { printf '\n== %s\n' "$*"; }
 
