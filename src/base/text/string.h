@@ -164,7 +164,8 @@ public:
 
     // Tagged values and the string interfaces
 
-    /// A number is printed in the string's width. A value that is no text or number empties the string.
+    /// A number is printed in the string's width. A value that is no text or number empties the string and
+    /// answers false; so does memory that runs out, which leaves the string as it was.
     bool fromTaggedValue(const FTaggedValue& value);
     /// Hands the block over to `value`.
     void moveToTaggedValue(FTaggedValue& value);
@@ -172,6 +173,7 @@ public:
     void toTaggedValue(FTaggedValue& value) const;
     /// Lends the text, which is never null.
     void toTaggedValueText(FTaggedValue& value) const;
+    /// False when the store has no such value, or `fromTaggedValue` fails on it.
     bool readFrom(IValueAttributes* attributes, const char* key);
     bool writeTo(IValueAttributes* attributes, const char* key) const;
     void toStringValue(IStringValue* target) const;
@@ -194,6 +196,9 @@ private:
 
     bool allocate(size_t newLength, bool isWide);
     void truncate(size_t newLength);
+    /// `fromInt64` and `fromDouble`, which answer false when memory runs out.
+    bool assignInt64(int64_t value);
+    bool assignDouble(int32_t precision, double value);
     bool assignUnits(const FStringView& text);
     bool splice(size_t index, size_t count, const FStringView& text);
     bool spliceSameWidth(size_t index, size_t count, const FStringView& text);

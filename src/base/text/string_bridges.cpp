@@ -24,8 +24,8 @@ bool FString::fromTaggedValue(const FTaggedValue& value) {
     switch (value.kind()) {
     case FTaggedValue::kString8: return assign8(value.string8);
     case FTaggedValue::kString16: return assign16(value.string16);
-    case FTaggedValue::kInteger: fromInt64(value.integer); return true;
-    case FTaggedValue::kFloat: fromDouble(kTaggedFloatPrecision, value.real); return true;
+    case FTaggedValue::kInteger: return assignInt64(value.integer);
+    case FTaggedValue::kFloat: return assignDouble(kTaggedFloatPrecision, value.real);
     default: truncate(0); return false;
     }
 }

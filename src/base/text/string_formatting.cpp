@@ -19,12 +19,20 @@ constexpr double kTwoToThe63 = 0x1p63;
 constexpr double kDigitsOfDouble = 16;
 constexpr uint32_t kMaxNumberWidth = 32;
 
+/// False, leaving `target` as it is, for a faulty format and when memory runs out.
 template <class Unit>
-FString& assignFormatted(FString& target, const Unit* format, va_list arguments) {
+bool assignFormatted(FString& target, const Unit* format, va_list arguments) {
     Unit buffer[kMaxFormattedLength<Unit> + 1];
-    if (formatInto(buffer, kMaxFormattedLength<Unit>, format, arguments) >= 0)
-        target.assign(buffer);
-    return target;
+    return formatInto(buffer, kMaxFormattedLength<Unit>, format, arguments) >= 0 && target.assign(buffer);
+}
+
+template <class Unit>
+bool assignPrinted(FString& target, const Unit* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool assigned = assignFormatted(target, format, arguments);
+    va_end(arguments);
+    return assigned;
 }
 
 /// No more decimals than would fill the digits that a `double` has. A negative precision counts as huge.
@@ -49,11 +57,13 @@ FString withDecimals(int32_t precision, double value) {
 } // namespace
 
 FString& FString::vprintf8(const char* format, va_list arguments) {
-    return assignFormatted(*this, format, arguments);
+    assignFormatted(*this, format, arguments);
+    return *this;
 }
 
 FString& FString::vprintf16(const char16_t* format, va_list arguments) {
-    return assignFormatted(*this, format, arguments);
+    assignFormatted(*this, format, arguments);
+    return *this;
 }
 
 FString& FString::printf8(const char* format, ...) {
@@ -81,19 +91,32 @@ int32_t FString::formatWide(char16_t* buffer, const char16_t* format, ...) {
 }
 
 FString& FString::fromInt64(int64_t value) {
-    return wide ? printf16(u"%I64d", value) : printf8("%I64d", value);
+    assignInt64(value);
+    return *this;
 }
 
 FString& FString::fromDouble(int32_t precision, double value) {
+    assignDouble(precision, value);
+    return *this;
+}
+
+bool FString::assignInt64(int64_t value) {
+    return wide ? assignPrinted(*this, u"%I64d", value) : assignPrinted(*this, "%I64d", value);
+}
+
+bool FString::assignDouble(int32_t precision, double value) {
     const bool fitsInteger = value >= -kTwoToThe63 && value < kTwoToThe63;
     if (fitsInteger && (precision == 0 || value == std::trunc(value)))
-        return fromInt64(static_cast<int64_t>(value));
+        return assignInt64(static_cast<int64_t>(value));
 
     FString text = withDecimals(cappedPrecision(precision, value), value);
     // The cap also counts the zeros that lead a small value, and can leave nothing else of it.
     if (text.view8() == "0" || text.view8() == "-0")
         text = withDecimals(precision, value);
-    return !text.isEmpty() && (!wide || text.ensureWide()) ? take(text) : *this;
+    if (text.isEmpty() || (wide && !text.ensureWide()))
+        return false;
+    take(text);
+    return true;
 }
 
 bool FString::incrementTrailingNumber(uint32_t width, char16_t separator, uint32_t minNumber,

@@ -1,6 +1,7 @@
 #include "base/text/string_object.h"
 
 #include "base/counted.h"
+#include "base/memory_shortage.h"
 #include "base/text/holds.h"
 
 #include <quarn/tagged_value.h>
@@ -30,6 +31,18 @@ struct Attributes : FObject, IValueAttributes {
     }
 
     FString name;
+};
+
+/// A store that lends one value whatever the key, and takes none.
+struct LendingAttributes : FObject, IValueAttributes {
+    QUARN_INTERFACES(FObject, IValueAttributes);
+    Result setValue(const char*, const FTaggedValue*) override { return kResultFalse; }
+    Result getValue(const char*, FTaggedValue* value) override {
+        *value = lent;
+        return kResultOk;
+    }
+
+    FTaggedValue lent;
 };
 
 TEST(StringObject, IsOneTextBehindTwoInterfaces) {
@@ -113,6 +126,25 @@ TEST(TaggedValue, CarriesStringsThroughAttributes) {
     EXPECT_TRUE(holds(string, u"old"));
     EXPECT_TRUE(string.readFrom(&attributes, "name"));
     EXPECT_TRUE(holds(string, "ab"));
+}
+
+TEST(TaggedValue, IsNotReadWhenMemoryRunsOut) {
+    const FTaggedValue values[] = {{.flags = FTaggedValue::kInteger, .integer = 7},
+                                   {.flags = FTaggedValue::kFloat, .real = 0.25},
+                                   {.flags = FTaggedValue::kString8, .string8 = "ab"},
+                                   {.flags = FTaggedValue::kString16, .string16 = u"ab"}};
+    for (const FTaggedValue& value : values) {
+        LendingAttributes attributes;
+        attributes.lent = value;
+        FString string("old");
+        const bool read = [&] {
+            const MemoryShortage shortage;
+            return string.readFrom(&attributes, "key");
+        }();
+        EXPECT_FALSE(read) << value.flags;
+        EXPECT_TRUE(holds(string, "old"));
+        EXPECT_TRUE(string.readFrom(&attributes, "key"));
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "base/memory_shortage.h"
 #include "base/text/holds.h"
 
+#include <quarn/tagged_value.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -170,6 +172,52 @@ TEST(String, IsEditedWhollyOrNotAtAllWhenMemoryRunsOut) {
              EDIT(u"1.50", s.fromDouble(3, 0.5), u"0.5"),
          })
         expectAllOrNothing(c);
+}
+
+/// An edit that answers whether it took place.
+struct AnsweringEdit {
+    const char* name;
+    FStringView before;
+    bool (*edit)(FString&);
+    FStringView after;
+};
+
+#define ANSWERING_EDIT(before, call, after)                                                                  \
+    (AnsweringEdit{#call, before, [](FString& s) { return call; }, after})
+
+TEST(String, AnswersTrueOnlyForAnEditThatTookPlace) {
+    for (const auto& [name, before, edit, after] : {
+             ANSWERING_EDIT("ab", s.assign8("cd", 1), "c"),
+             ANSWERING_EDIT("ab", s.ensureWide(), u"ab"),
+             ANSWERING_EDIT(u"ab", s.toMultiByte(kUtf8CodePage), "ab"),
+             ANSWERING_EDIT(u"e\u0301", s.normalize(), u"é"),
+             ANSWERING_EDIT("ab", s.append16(u"cd"), u"abcd"),
+             ANSWERING_EDIT("ab", s.appendChars8('c', 2), "abcc"),
+             ANSWERING_EDIT("abab", s.removeSubString("b"), "aa"),
+             ANSWERING_EDIT("abab", s.replaceAll8("b", "cc") == 2, "accacc"),
+             ANSWERING_EDIT(u"ab", s.replaceChars8("a", '-'), u"-b"),
+             ANSWERING_EDIT("ab", s.setChar16(3, u'c'), "ab c"),
+             ANSWERING_EDIT("a_1", s.incrementTrailingNumber(2, '_'), u"a_02"),
+             ANSWERING_EDIT("ab", s.fromTaggedValue({.flags = FTaggedValue::kInteger, .integer = -5}), "-5"),
+             ANSWERING_EDIT(u"ab", s.fromTaggedValue({.flags = FTaggedValue::kFloat, .real = 0.5}), u"0.5"),
+             ANSWERING_EDIT("ab", s.fromTaggedValue({.flags = FTaggedValue::kString16, .string16 = u"c"}),
+                            u"c"),
+         }) {
+        for (int granted = 0;; ++granted) {
+            FString string(before);
+            bool answer = false;
+            const bool struck = [&] {
+                const MemoryShortage shortage(granted);
+                answer = edit(string);
+                return shortage.struck();
+            }();
+            EXPECT_TRUE(holds(string, answer ? after : before)) << name << " left " << describe(string);
+            if (!struck) {
+                EXPECT_TRUE(answer) << name;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
