@@ -132,21 +132,24 @@ int32_t FStreamChunk::beginWrite() {
 uint32_t FStreamChunk::endWrite() {
     if (position < 0)
         return 0;
+    // The stream may answer any position at all. With `end` not below `position`, which is not negative,
+    // their distance fits.
     const int64_t end = streamer.tell();
-    const int64_t size = end - position - kChunkHeaderSize;
-    if (size < 0 || size > UINT32_MAX)
+    if (end < position || end - position < kChunkHeaderSize || end - position - kChunkHeaderSize > UINT32_MAX)
         return 0;
-    streamer.seek(position, kSeekFromStart);
-    const bool written = streamer.writeUInt32(static_cast<uint32_t>(size));
+    const auto size = static_cast<uint32_t>(end - position - kChunkHeaderSize);
+    // A size written where the stream happens to stand would land in the content.
+    const bool written = streamer.seek(position, kSeekFromStart) == position && streamer.writeUInt32(size);
     streamer.seek(end, kSeekFromStart);
-    return written ? static_cast<uint32_t>(size) : 0;
+    return written ? size : 0;
 }
 
 uint32_t FStreamChunk::beginRead() {
     const int64_t start = streamer.tell();
     uint32_t size = 0;
     streamer.readUInt32(size);
-    position = start + kChunkHeaderSize + size;
+    const bool endFits = start >= 0 && size <= INT64_MAX - kChunkHeaderSize - start;
+    position = endFits ? start + kChunkHeaderSize + size : -1;
     return size;
 }
 

@@ -176,11 +176,14 @@ struct FStreamChunk {
 
     /// Leaves room for the size. Answers the number of bytes written.
     int32_t beginWrite();
-    /// Fills in the size of what was written since, and answers it; 0 when it cannot be filled in.
+    /// Fills in the size of what was written since, and answers it; 0 when it cannot be filled in: when
+    /// the stream named no position at `beginWrite`, now names one before the end of the size or so far
+    /// after it that the size does not fit 32 bits, or will not seek back to the size.
     uint32_t endWrite();
     /// Answers the size of the content; 0 when it cannot be read.
     uint32_t beginRead();
-    /// Skips what is left of the content.
+    /// Skips what is left of the content. It skips nothing when the stream named no position at
+    /// `beginRead`, or one so far on that the chunk's end would lie beyond the largest position.
     void endRead();
 
     FByteStreamer& streamer;

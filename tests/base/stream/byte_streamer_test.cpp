@@ -198,5 +198,89 @@ TEST(StreamChunk, NestsAndSkipsWhatIsNotRead) {
     EXPECT_EQ(outer.endWrite(), 0u);
 }
 
+/// A stream that stands wherever a test puts it, and notes every seek and write.
+struct StreamAnywhere : FObject, IByteStream {
+    QUARN_INTERFACES(FObject, IByteStream);
+
+    Result read(void* buffer, int32_t size, int32_t* done) override {
+        *done = static_cast<int32_t>(content.copy(static_cast<char*>(buffer), size));
+        content.erase(0, *done);
+        return kResultOk;
+    }
+    Result write(const void*, int32_t size, int32_t* done) override {
+        log += "write " + std::to_string(size) + ";";
+        *done = size;
+        return kResultOk;
+    }
+    Result seek(int64_t position, int32_t, int64_t* newPosition) override {
+        log += "seek " + std::to_string(position) + ";";
+        *newPosition = seeks ? position : -1;
+        return kResultOk;
+    }
+    Result tell(int64_t* position) override {
+        *position = at;
+        return kResultOk;
+    }
+
+    std::string content;
+    int64_t at = 0;
+    bool seeks = true;
+    std::string log;
+};
+
+TEST(StreamChunk, TakesAnyPositionThatTheStreamNames) {
+    constexpr int64_t kMax = INT64_MAX;
+    const struct {
+        int64_t start;
+        uint32_t size;
+        const char* skip; ///< What `endRead` does.
+    } reads[] = {{0, 10, "seek 14;"},
+                 {kMax - 14, 10, "seek 9223372036854775807;"},
+                 {kMax - 13, 10, ""},
+                 {kMax, UINT32_MAX, ""},
+                 {kMax - 4 - UINT32_MAX, UINT32_MAX, "seek 9223372036854775807;"},
+                 {-1, 10, ""},
+                 {INT64_MIN, UINT32_MAX, ""}};
+    for (const auto& [start, size, skip] : reads) {
+        StreamAnywhere stream;
+        stream.at = start;
+        stream.content.assign(reinterpret_cast<const char*>(&size), sizeof size);
+        FStreamAdapter io(&stream);
+        FStreamChunk chunk(io);
+        EXPECT_EQ(chunk.beginRead(), size) << start;
+        chunk.endRead();
+        EXPECT_EQ(stream.log, skip) << start;
+    }
+
+    const struct {
+        int64_t start, end;
+        bool seeks;
+        uint32_t size;
+        bool filledIn; ///< Whether `endWrite` went back to the size.
+    } writes[] = {{0, 14, true, 10, true},
+                  {0, 14, false, 0, true},
+                  {kMax - 4 - UINT32_MAX, kMax, true, UINT32_MAX, true},
+                  {kMax - 5 - UINT32_MAX, kMax, true, 0, false},
+                  {kMax - 4, kMax, true, 0, true},
+                  {kMax - 3, kMax, true, 0, false},
+                  {10, INT64_MIN, true, 0, false},
+                  {kMax, INT64_MIN, true, 0, false},
+                  {-1, kMax, true, 0, false},
+                  {INT64_MIN, kMax, true, 0, false}};
+    for (const auto& [start, end, seeks, size, filledIn] : writes) {
+        StreamAnywhere stream;
+        stream.at = start;
+        stream.seeks = seeks;
+        FStreamAdapter io(&stream);
+        FStreamChunk chunk(io);
+        EXPECT_EQ(chunk.beginWrite(), 4);
+        stream.at = end;
+        EXPECT_EQ(chunk.endWrite(), size) << start << " to " << end;
+        const std::string back = "seek " + std::to_string(start) + ";" + (seeks ? "write 4;" : "") + "seek " +
+                                 std::to_string(end) + ";";
+        EXPECT_EQ(stream.log, "write 4;" + (filledIn ? back : "")) << start << " to " << end;
+    }
+}
+
 } // namespace
 } // namespace Kestrova
