@@ -1,5 +1,6 @@
 // The system's locks, semaphores and events. Any thread may use them, and none allocates once it is
-// made. A thread that a semaphore or an event has woken may destroy it at once.
+// made. A thread that a semaphore or an event has woken may destroy it at once. On Linux no wait here ends
+// a thread that `terminateThread` was asked to end (see there).
 #pragma once
 
 #include <cstddef>

@@ -35,7 +35,13 @@ inline constexpr uint32_t kJoinWithoutLimit = 0xFFFFFFFF;
 bool joinThread(SystemThread* thread, uint32_t timeoutMs = kJoinWithoutLimit);
 
 /// Ends a created thread by force, without waiting for it. Safe only for one that was never resumed.
-/// On Linux a running thread ends at its next wait, and its stack is unwound.
+///
+/// Windows ends a running thread wherever it is, a moment later, with all that it holds still held. Linux
+/// can end one only at a cancellation point of the system (a sleep, a wait for a condition variable, most
+/// calls that read or write a file), and unwinds its stack there. No wait of this layer is such a point:
+/// a thread in a lock, semaphore or event of ours, in a tight loop or in a wait of its own runs on until it
+/// reaches one, if ever. So only `joinThread` tells that the thread has ended, and until it does, what the
+/// thread uses must stay.
 void terminateThread(SystemThread* thread);
 
 /// Stands for the calling thread. Not to be closed or handed to another thread.

@@ -1,5 +1,8 @@
 #include "platform/thread.h"
 
+#include "platform/clock.h"
+#include "platform/sync.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,6 +77,47 @@ TEST_F(SuspendedThread, CanBeBoundExactlyWhereTheProcessMayRun) {
                 << group << ':' << int{number};
     EXPECT_FALSE(processMayRunOn({0, kProcessorsPerGroup}));
     runToItsEnd();
+}
+
+/// A thread that waits in a way of its kind, and notes whether it ever goes on.
+struct Waiter {
+    enum class Way { sleep, event };
+
+    static uint32_t wait(void* waiter) {
+        auto& self = *static_cast<Waiter*>(waiter);
+        self.waiting = true;
+        if (self.way == Way::sleep)
+            for (;;)
+                sleepMilliseconds(1000);
+        self.proceed.wait(kWaitForever);
+        self.ranOn = true;
+        return 0;
+    }
+
+    Way way;
+    Event proceed{Event::Reset::manual};
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> ranOn = false;
+};
+
+TEST(TerminatedThread, HasEndedOnlyOnceJoiningSaysSo) {
+    for (const Waiter::Way way : {Waiter::Way::sleep, Waiter::Way::event}) {
+        Waiter waiter{way};
+        OwnedThread thread;
+        ASSERT_EQ(createSuspendedThread(Waiter::wait, &waiter, thread), 0);
+        ASSERT_EQ(resumeThread(thread.get()), 0);
+        while (!waiter.waiting)
+            sleepMilliseconds(1);
+
+        terminateThread(thread.get());
+        const bool ended = joinThread(thread.get(), 100);
+        if (way == Waiter::Way::sleep) {
+            EXPECT_TRUE(joinThread(thread.get())) << "a sleep ends on both systems";
+        }
+        waiter.proceed.signal();
+        EXPECT_TRUE(joinThread(thread.get()));
+        EXPECT_FALSE(ended && waiter.ranOn) << "it ran on after its end";
+    }
 }
 
 } // namespace

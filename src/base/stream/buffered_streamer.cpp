@@ -1,5 +1,6 @@
 #include "base/stream/buffered_streamer.h"
 
+#include "base/thread/lock.h"
 #include "base/thread/thread.h"
 
 #include <algorithm>
@@ -15,81 +16,44 @@ constexpr uint32_t kJoinTimeoutMs = 2000;
 
 } // namespace
 
-/// Flushes its owner for as long as it exists.
-class StreamerIdleThread final : public Base::Thread::FThread {
-public:
-    StreamerIdleThread(FBufferedStreamer& owner, FPtr<IHostTimerService> timer)
-        : FThread("Streamer Idle Thread", false), owner(owner), timer(std::move(timer)) {
-        setPriority(kDefaultPriority);
-        start();
-    }
+/// What the streamer and its thread share. The last of the two to let go of it closes the stream.
+struct StreamerDrain {
+    StreamerDrain(const void* location, IUnknown* context);
+    ~StreamerDrain();
+    StreamerDrain(const StreamerDrain&) = delete;
+    StreamerDrain& operator=(const StreamerDrain&) = delete;
 
-    ~StreamerIdleThread() override {
-        running = false;
-        join(kJoinTimeoutMs);
-        kill();
-    }
+    void flush();
 
-    uint32_t run() override {
-        for (uint32_t lastTime = 0; running;) {
-            uint32_t now = timer ? timer->getMilliseconds() : 0;
-            if (static_cast<int32_t>(now - lastTime) < kFlushPeriodMs) {
-                sleep(kFlushPeriodMs);
-                now += kFlushPeriodMs;
-            }
-            lastTime = now;
-            owner.flush();
-        }
-        return 0;
-    }
+    FPtr<IHostStreamOpener> opener;
+    IByteStream* stream = nullptr; ///< The opener's; null when it could not be opened.
+    FPtr<IHostRingBuffer> ringBuffer;
 
-private:
-    FBufferedStreamer& owner;
-    const FPtr<IHostTimerService> timer;
-    std::atomic<bool> running = true; ///< The destroying thread clears it.
+    FLock lock; ///< Guards the reading end of the ring, `scratch` and every call of `stream`.
+    const std::unique_ptr<std::byte[]> scratch = std::make_unique<std::byte[]>(kScratchBytes);
 };
 
-FBufferedStreamer::FBufferedStreamer(const void* location, IUnknown* context)
-    : context(context), scratch(std::make_unique<std::byte[]>(kScratchBytes)) {
-    openStream(location);
-    ringBuffer = queryAs<IHostRingBuffer>(context);
-    if (ringBuffer)
-        ringBuffer->setSize(kRingBytes);
-    idleThread = std::make_unique<StreamerIdleThread>(*this, queryAs<IHostTimerService>(context));
-}
-
-FBufferedStreamer::~FBufferedStreamer() {
-    // Flushing first leaves the thread nothing to write, so it is never killed inside a slow stream.
-    flush();
-    idleThread.reset();
-    if (const auto opener = queryAs<IHostStreamOpener>(context); opener && stream)
-        opener->closeStream(stream);
-}
-
-void FBufferedStreamer::openStream(const void* location) {
+StreamerDrain::StreamerDrain(const void* location, IUnknown* context)
+    : opener(queryAs<IHostStreamOpener>(context)), ringBuffer(queryAs<IHostRingBuffer>(context)) {
     const auto locationObject = queryAs<IHostLocation>(context);
     if (locationObject)
         locationObject->setLocation(location, nullptr);
-
-    const auto opener = queryAs<IHostStreamOpener>(context);
     if (opener &&
         opener->openStream(locationObject.get(), IHostStreamOpener::kStreamerMode, &stream) != kResultOk)
         stream = nullptr;
+    if (ringBuffer)
+        ringBuffer->setSize(kRingBytes);
 }
 
-int32_t FBufferedStreamer::writeRaw(const void* buffer, int32_t size) {
-    return ringBuffer ? ringBuffer->write(buffer, size) : 0;
+StreamerDrain::~StreamerDrain() {
+    if (opener && stream)
+        opener->closeStream(stream);
 }
 
-void FBufferedStreamer::writeText(const char* text) {
-    for (; text && *text; ++text)
-        writeChar8(*text);
-}
-
-void FBufferedStreamer::flush() {
+void StreamerDrain::flush() {
     if (!ringBuffer)
         return;
-    const ScopedLock guard(drainLock);
+    const ScopedLock guard(lock);
     for (int32_t waiting = ringBuffer->getBytesWaiting(); waiting > 0; waiting -= kScratchBytes) {
         const int32_t size = std::min(waiting, kScratchBytes);
         ringBuffer->read(scratch.get(), size);
@@ -98,14 +62,87 @@ void FBufferedStreamer::flush() {
     }
 }
 
+/// Flushes the drain for as long as its streamer exists.
+class StreamerIdleThread final : public Base::Thread::FThread {
+public:
+    StreamerIdleThread(std::shared_ptr<StreamerDrain> drain, FPtr<IHostTimerService> timer)
+        : FThread("Streamer Idle Thread", false), drain(std::move(drain)), timer(std::move(timer)) {
+        setPriority(kDefaultPriority);
+        start();
+    }
+
+    /// Deletes the thread once it has ended, or has it delete itself when it does.
+    static void end(std::unique_ptr<StreamerIdleThread> thread) {
+        thread->running = false;
+        if (thread->join(kJoinTimeoutMs) || thread->kill())
+            return;
+        // Whichever of the two comes second deletes the object.
+        if (thread->fate.exchange(Fate::abandoned) == Fate::running)
+            static_cast<void>(thread.release()); // Now the thread's to delete.
+        else
+            thread->join(kForever); // It has left `run`, and has nothing more to wait for.
+    }
+
+    uint32_t run() override {
+        // A guard, for ending the thread at a cancellation point unwinds the stack.
+        const auto finish = [](StreamerIdleThread* self) {
+            if (self->fate.exchange(Fate::finished) == Fate::abandoned)
+                delete self;
+        };
+        const std::unique_ptr<StreamerIdleThread, decltype(finish)> finishing(this, finish);
+
+        for (uint32_t lastTime = 0; running;) {
+            uint32_t now = timer ? timer->getMilliseconds() : 0;
+            if (static_cast<int32_t>(now - lastTime) < kFlushPeriodMs) {
+                sleep(kFlushPeriodMs);
+                now += kFlushPeriodMs;
+            }
+            lastTime = now;
+            drain->flush();
+        }
+        return 0;
+    }
+
+private:
+    enum class Fate { running, finished, abandoned };
+
+    const std::shared_ptr<StreamerDrain> drain;
+    const FPtr<IHostTimerService> timer;
+    std::atomic<bool> running = true; ///< The destroying thread clears it.
+    std::atomic<Fate> fate = Fate::running;
+};
+
+FBufferedStreamer::FBufferedStreamer(const void* location, IUnknown* context)
+    : drain(std::make_shared<StreamerDrain>(location, context)),
+      idleThread(std::make_unique<StreamerIdleThread>(drain, queryAs<IHostTimerService>(context))) {}
+
+FBufferedStreamer::~FBufferedStreamer() {
+    // Flushing first leaves the thread nothing to write, so it is never ended inside a slow stream.
+    flush();
+    StreamerIdleThread::end(std::move(idleThread));
+}
+
+int32_t FBufferedStreamer::writeRaw(const void* buffer, int32_t size) {
+    return drain->ringBuffer ? drain->ringBuffer->write(buffer, size) : 0;
+}
+
+void FBufferedStreamer::writeText(const char* text) {
+    for (; text && *text; ++text)
+        writeChar8(*text);
+}
+
+void FBufferedStreamer::flush() {
+    drain->flush();
+}
+
 /// Answers what `operation` stores through its argument; 0 when it stores nothing or there is no stream.
 template <class Answer, class Operation>
 Answer FBufferedStreamer::askDrainedStream(Operation operation) {
     Answer answer = 0;
-    if (stream) {
-        const ScopedLock guard(drainLock);
+    if (IByteStream* const stream = drain->stream) {
+        const ScopedLock guard(drain->lock);
         flush();
-        operation(&answer);
+        operation(stream, &answer);
     }
     return answer;
 }
@@ -113,17 +150,19 @@ Answer FBufferedStreamer::askDrainedStream(Operation operation) {
 int32_t FBufferedStreamer::readRaw(void* buffer, int32_t size) {
     if (!buffer)
         return 0;
-    return askDrainedStream<int32_t>([&](int32_t* done) { stream->read(buffer, size, done); });
+    return askDrainedStream<int32_t>(
+        [&](IByteStream* stream, int32_t* done) { stream->read(buffer, size, done); });
 }
 
 int64_t FBufferedStreamer::seek(int64_t position, int32_t mode) {
     if (mode != kSeekFromCurrent && mode != kSeekFromEnd)
         mode = kSeekFromStart;
-    return askDrainedStream<int64_t>([&](int64_t* result) { stream->seek(position, mode, result); });
+    return askDrainedStream<int64_t>(
+        [&](IByteStream* stream, int64_t* result) { stream->seek(position, mode, result); });
 }
 
 int64_t FBufferedStreamer::tell() {
-    return askDrainedStream<int64_t>([&](int64_t* position) { stream->tell(position); });
+    return askDrainedStream<int64_t>([](IByteStream* stream, int64_t* position) { stream->tell(position); });
 }
 
 } // namespace Kestrova

@@ -3,7 +3,6 @@
 #include "base/object.h"
 #include "base/ptr.h"
 #include "base/stream/byte_streamer.h"
-#include "base/thread/lock.h"
 
 #include <quarn/host.h>
 
@@ -14,6 +13,7 @@
 namespace Kestrova {
 
 class StreamerIdleThread;
+struct StreamerDrain;
 
 /// A little-endian streamer whose writes never block. They go into a ring buffer of the host, from which a
 /// thread of the streamer's own moves them to a stream of the host about every 3 ms.
@@ -25,10 +25,14 @@ class StreamerIdleThread;
 /// written without a stream is dropped.
 class FBufferedStreamer final : public FObject, public FByteStreamer {
 public:
-    /// `location` means something to the host alone. `context` may be null; it is not counted, and must
-    /// outlive the streamer.
+    /// `location` means something to the host alone. `context` may be null; it is not counted, and its
+    /// services must outlive the streamer's thread (see the destructor).
     FBufferedStreamer(const void* location, IUnknown* context);
     /// Waits until the stream has taken all that was written, and closes it.
+    ///
+    /// The thread gets 2 s to end, and is then ended by force. Should that fail too, as it does on Linux
+    /// for a thread that waits in a call of the host, the thread is left to end by itself: until it does,
+    /// it keeps the stream open and the host's services counted, and it closes and releases them then.
     ~FBufferedStreamer() override;
 
     /// Answers less than `size` when the ring is full.
@@ -45,16 +49,11 @@ public:
     int64_t tell() override;
 
 private:
-    void openStream(const void* location);
     template <class Answer, class Operation>
     Answer askDrainedStream(Operation operation);
 
-    IUnknown* const context;
-    IByteStream* stream = nullptr; ///< The opener's; null when it could not be opened.
-    FPtr<IHostRingBuffer> ringBuffer;
-
-    FLock drainLock; ///< Guards the reading end of the ring, `scratch` and every call of `stream`.
-    const std::unique_ptr<std::byte[]> scratch;
+    /// Shared with the thread, which may outlive the streamer.
+    const std::shared_ptr<StreamerDrain> drain;
     std::unique_ptr<StreamerIdleThread> idleThread;
 };
 

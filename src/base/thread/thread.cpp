@@ -44,15 +44,17 @@ bool FThreadBase::join(uint32_t timeoutMs) {
     return true;
 }
 
-void FThreadBase::kill() {
+bool FThreadBase::kill() {
     // The system ends a thread a moment after it is asked to, and the caller is about to free what it uses.
     constexpr uint32_t kTimeToEndMs = 2000;
     if (state == State::started) {
         Platform::terminateThread(handle.get());
-        Platform::joinThread(handle.get(), kTimeToEndMs);
+        if (!Platform::joinThread(handle.get(), kTimeToEndMs))
+            return false;
     }
     state = State::notRunning;
     handle.reset();
+    return true;
 }
 
 bool FThreadBase::isCurrentThread() const {

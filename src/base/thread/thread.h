@@ -56,8 +56,11 @@ public:
 
     /// True when the thread has ended within the time, or was never started.
     bool join(uint32_t timeoutMs);
-    /// The last resort: ends the thread by force, with whatever it holds still held.
-    void kill();
+    /// The last resort: ends the thread by force, with whatever it holds still held, and waits up to 2 s
+    /// for its end. True when it has ended, or was never started. Otherwise it runs on, and `join` answers
+    /// false until it ends by itself: on Linux a thread ends only at a cancellation point of the system,
+    /// which no lock, semaphore or event of this library is (see `Platform::terminateThread`).
+    bool kill();
 
     bool isCurrentThread() const;
     const char* getName() const { return name.text8(); }
@@ -83,7 +86,7 @@ public:
 
 protected:
     /// `started` lasts until `join` or `kill` has seen the end: the thread itself touches the object no
-    /// more once `run` has returned.
+    /// more once `run` has returned. A thread that `kill` could not end stays `started`.
     enum class State { started = 1, notRunning = 2 };
 
     State state = State::notRunning;

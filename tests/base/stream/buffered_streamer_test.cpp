@@ -25,10 +25,20 @@ class Gate {
 public:
     void close() { opened.reset(); }
     void open() { opened.signal(); }
-    void pass() { opened.wait(Platform::kWaitForever); }
+    void pass() {
+        ++passing;
+        opened.wait(Platform::kWaitForever);
+        --passing;
+    }
+    /// Returns once a thread is on its way through. One that came to a closed gate is held up there.
+    void awaitPasser() const {
+        while (passing == 0)
+            FThread::sleep(1);
+    }
 
 private:
     Platform::Event opened{Platform::Event::Reset::manual, true};
+    std::atomic<int> passing = 0;
 };
 
 /// A stream in memory. It has no lock, and fails the test when two threads write at once.
@@ -87,11 +97,13 @@ struct Host : FObject, IHostLocation, IHostStreamOpener, IHostRingBuffer, IHostT
     void closeStream(IByteStream* closed) override {
         EXPECT_EQ(closed, &stream);
         closedWith.push_back(stream.bytes);
+        streamClosed = true;
     }
 
     void setSize(int32_t bytes) override { ringSize = bytes; }
 
     int32_t getBytesWaiting() override {
+        EXPECT_FALSE(streamClosed) << "drained after the stream was closed";
         const std::lock_guard guard(ringMutex);
         return static_cast<int32_t>(ring.size());
     }
@@ -121,6 +133,7 @@ struct Host : FObject, IHostLocation, IHostStreamOpener, IHostRingBuffer, IHostT
     Result openResult = kResultOk;
     Stream stream;
     std::vector<std::string> closedWith;
+    std::atomic<bool> streamClosed = false;
 
     std::mutex ringMutex;
     std::string ring;
@@ -227,6 +240,20 @@ TEST_F(BufferedStreamer, NeverBlocksAWriterWhileTheStreamIsStuck) {
     stream.open();
     destroyer.join(FThread::kForever);
     EXPECT_TRUE(host.closedWith == std::vector{"x" + bytes.substr(0, kRingBytes)});
+}
+
+TEST_F(BufferedStreamer, LeavesWhatItsThreadUsesUntilTheThreadHasEnded) {
+    // The thread waits for the clock of the host in an event of the library, where only Windows can end it.
+    host.idleThread.close();
+    open();
+    host.idleThread.awaitPasser();
+    streamer->writeText("abc");
+    streamer.reset();
+
+    host.idleThread.open();
+    while (referencesTo(context) > 1)
+        FThread::sleep(1);
+    EXPECT_TRUE(host.closedWith == std::vector<std::string>{"abc"});
 }
 
 TEST_F(BufferedStreamer, KeepsTheOrderWhileSeveralThreadsDrain) {

@@ -89,6 +89,27 @@ TEST(FThread, KillEndsAThreadThatWouldNotEnd) {
         FThread::sleep(1);
 }
 
+TEST(FThread, KillAnswersWhetherTheThreadHasEnded) {
+    // Windows ends a thread in an event of the library, and Linux does not.
+    FEvent proceed;
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> ranOn = false;
+    Worker worker([&] {
+        waiting = true;
+        proceed.wait(FEvent::kForever);
+        ranOn = true;
+    });
+    worker.start();
+    while (!waiting)
+        FThread::sleep(1);
+
+    const bool ended = worker.kill();
+    EXPECT_EQ(worker.join(0), ended);
+    proceed.signal();
+    EXPECT_TRUE(worker.join(FThread::kForever));
+    EXPECT_FALSE(ended && ranOn) << "it ran on after its end";
+}
+
 TEST(FThread, CleansUpAfterAnExceptionThatTheFilterHandles) {
     const auto defaultFilter = FThread::exceptionFilter;
     EXPECT_EQ(defaultFilter(nullptr), Platform::FilterDecision::continueSearch);
