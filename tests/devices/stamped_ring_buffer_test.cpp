@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -190,7 +192,7 @@ TEST(StampedRing, AnOutputThatRanDryBeginsAfresh) {
         EXPECT_EQ(fifo.read(position), streamAt(position));
 
     EXPECT_EQ(fifo.write(102), done);
-    EXPECT_EQ(fifo.read(96), kSilence) << "old samples are played again";
+    EXPECT_FALSE(fifo.read(96)) << "before the fresh stream, where the writer goes next";
     EXPECT_EQ(fifo.read(100), (Samples{0, 0, 103, 104}));
     EXPECT_EQ(fifo.write(110), afterGap) << "the reader has not caught up";
 }
@@ -218,6 +220,112 @@ TEST(StampedRing, AnImpossibleSizeThrows) {
         EXPECT_EQ(thrownPlainText([&] { StampedInputBuffer(size.periods, size.frames, 1, kBytes); }),
                   "Not enough memory!")
             << size.frames;
+}
+
+/// What an input FIFO holds by position: what was written, silence where none came, and how far the reader
+/// is behind the writer. Its writes go only forwards; a repeated position has a test of its own.
+class InputModel {
+public:
+    static constexpr int32_t kPeriod = 4, kBlock = 3, kCapacity = 3 * kPeriod;
+
+    Transfer write(int64_t position) {
+        const int64_t room = reader ? kCapacity - unread : kCapacity;
+        if (reader && unread == kCapacity)
+            return refused;
+        Transfer result = done;
+        if (writer >= 0 && position > writer) {
+            const int64_t gap = position - writer;
+            const int64_t filled = std::min(gap, room);
+            unread += filled;
+            writer = gap < room || room == kCapacity ? position : writer + filled;
+            if (reader && gap >= room)
+                return refused;
+            result = afterGap;
+        }
+        if (kPeriod > (reader ? kCapacity - unread : kCapacity))
+            return refused;
+        for (int64_t i = 0; i < kPeriod; ++i)
+            written[position + i] = streamAt(position + i, 1)[0];
+        writer = position + kPeriod;
+        unread += kPeriod;
+        return result;
+    }
+
+    std::optional<Samples> read(int64_t position) {
+        if (!reader || (unread == 0 && *reader == writer))
+            return std::nullopt;
+        const int64_t behind = writer - position;
+        if (behind > unread)
+            return std::nullopt;
+        if (behind < kBlock) {
+            reader = writer;
+            unread = 0;
+            return std::nullopt;
+        }
+        Samples samples;
+        for (int64_t i = 0; i < kBlock; ++i)
+            samples.push_back(written.contains(position + i) ? written[position + i] : 0);
+        reader = position + kBlock;
+        unread = behind - kBlock;
+        return samples;
+    }
+
+    Transfer seekReader(int64_t position) {
+        if (position > writer || writer - position > kCapacity)
+            return refused;
+        reader = position;
+        unread = writer - position;
+        return done;
+    }
+
+    int64_t writer = -1;
+    std::optional<int64_t> reader;
+    int64_t unread = 0;
+    std::map<int64_t, int32_t> written;
+};
+
+TEST(StampedRing, GivesEachReadWhatAModelHolds) {
+    using Model = InputModel;
+    std::mt19937 draws(7);
+    const auto draw = [&](int64_t below) { return static_cast<int64_t>(draws() % below); };
+    StampedInputBuffer ring(3, Model::kPeriod, Model::kBlock, kBytes);
+    Model model;
+    int reads = 0;
+    for (int step = 0; step < 20'000 && !HasFailure(); ++step) {
+        const int64_t writer = std::max<int64_t>(model.writer, 0);
+        const int64_t next = model.reader.value_or(0);
+        switch (draw(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            // Mostly on, sometimes after a gap, and now and then more than a ring ahead.
+            const int64_t leap = draw(4) > 0 ? 0 : draw(2) > 0 ? 1 + draw(8) : Model::kCapacity + draw(40);
+            const int64_t position = writer + leap;
+            EXPECT_EQ(ring.write(position, streamAt(position).data()), model.write(position)) << step;
+            break;
+        }
+        case 7:
+            if (model.reader && draw(8) > 0)
+                break;
+            {
+                const int64_t position = writer - draw(Model::kCapacity + 3);
+                EXPECT_EQ(ring.seekReader(position), model.seekReader(position)) << step;
+            }
+            break;
+        default: {
+            // The reader's own next position, a retry behind it, or anywhere near the writer.
+            const int64_t choices[] = {next, next, next - 1 - draw(Model::kBlock), writer - draw(20) + 4};
+            const int64_t position = choices[draw(4)];
+            Samples samples(Model::kBlock, -1);
+            const Transfer result = ring.read(position, samples.data());
+            const std::optional<Samples> expected = model.read(position);
+            EXPECT_EQ(result == done ? std::optional(samples) : std::nullopt, expected)
+                << step << " at " << position;
+            reads += expected.has_value();
+        }
+        }
+    }
+    EXPECT_GT(reads, 2000);
 }
 
 /// Neither thread waits for the other. The writer tries until there is room, and the reader asks for the
@@ -256,6 +364,49 @@ TEST(StampedRing, AWriterAndAReaderThreadMeetAtEverySample) {
     OutputFifo output(64);
     prime(output);
     expectAnUnbrokenStream(output);
+}
+
+TEST(StampedRing, AReaderThatRetriesBehindItselfNeverMeetsTheWriter) {
+    // The writer leaps now and then. The reader reads on, retries behind itself, and catches up.
+    std::mt19937 draws(11);
+    std::vector<int64_t> positions{0};
+    while (positions.size() < 3000)
+        positions.push_back(positions.back() + kPeriod +
+                            (draws() % 16 == 0 ? kPeriod * (1 + draws() % 6) : 0));
+    std::vector<int32_t> expected(positions.back() + kPeriod, 0); // Silence where nothing came.
+    for (const int64_t position : positions)
+        std::ranges::copy(streamAt(position), expected.begin() + position);
+
+    InputFifo fifo(3);
+    fifo.write(0);
+    ASSERT_EQ(fifo.ring.seekReader(0), done);
+    std::atomic<int64_t> reached = kPeriod;
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        for (size_t i = 1; i < positions.size(); ++i) {
+            while (fifo.write(positions[i]) == refused && writing)
+                std::this_thread::yield();
+            reached = positions[i] + kPeriod;
+        }
+        writing = false;
+    });
+    int reads = 0;
+    for (int64_t next = 0; writing && !HasFailure(); std::this_thread::yield()) {
+        const int64_t position = draws() % 4 == 0 ? next - 1 - draws() % kPeriod : next;
+        if (const std::optional<Samples> samples = fifo.read(position)) {
+            ASSERT_GE(position, 0);
+            EXPECT_TRUE(std::equal(samples->begin(), samples->end(), expected.begin() + position))
+                << position;
+            next = position + kPeriod;
+            ++reads;
+        } else if (draws() % 4 == 0) {
+            fifo.read(INT64_MAX / 2); // Makes room for what the writer has in hand.
+            next = reached;
+        }
+    }
+    writing = false;
+    writer.join();
+    EXPECT_GT(reads, 300) << "the reader hardly ever read";
 }
 
 TEST(CursorRing, IsNeverSeenHalfWritten) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace Kestrova::Quarn {
 namespace {
@@ -11,6 +12,14 @@ int32_t checkedSize(int64_t samples, int32_t bytesPerSample) {
     if (samples < 0 || samples > INT32_MAX / std::max(bytesPerSample, 1))
         throw "Not enough memory!";
     return static_cast<int32_t>(samples * bytesPerSample);
+}
+
+/// How many samples `position` lies behind `writer`, which can be any distance that 64 bits allow.
+/// Nothing for a position that is not behind it.
+std::optional<uint64_t> samplesBehind(int64_t writer, int64_t position) {
+    if (position >= writer)
+        return std::nullopt;
+    return static_cast<uint64_t>(writer) - static_cast<uint64_t>(position);
 }
 
 } // namespace
@@ -27,9 +36,7 @@ void StampedRingBuffer::reset() {
 Transfer StampedRingBuffer::write(int64_t position, int64_t count, const void* src) {
     StampedCursor writer = writeCursors.current();
     const StampedCursor reader = readCursors.current();
-    const bool full =
-        writer.offset == reader.offset && reader.position >= 0 && writer.position > reader.position;
-    if (full || !data)
+    if (isFull(reader, writer) || !data || count < 0 || position > INT64_MAX - count)
         return Transfer::refused;
 
     const bool gap = writer.position >= 0 && position > writer.position;
@@ -42,52 +49,63 @@ Transfer StampedRingBuffer::write(int64_t position, int64_t count, const void* s
 
 /// Writes silence up to `position`, or as far as the reader allows.
 Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader, int64_t position) {
-    const int64_t gapBytes = bytesOf(position - writer.position);
-    const int64_t freeBytes = room(writer.offset, reader.offset);
-    zeroFill(writer.offset, reader.offset, std::min(gapBytes, freeBytes));
+    // In samples, for a gap may be as long as 63 bits allow.
+    const int64_t gap = position - writer.position;
+    const int64_t freeSamples = samplesIn(room(writer.offset, reader.offset));
+    zeroFill(writer.offset, reader.offset, bytesOf(std::min(gap, freeSamples)));
 
     // A ring that is all silence stands for a gap of any length. Were the writer to creep up on
     // `position` one ring at a time, each stall would be followed by a silence just as long.
-    const bool reached = gapBytes < freeBytes || freeBytes == sizeBytes;
-    writer.position = reached ? position : writer.position + freeBytes / bytesPerSample;
+    const bool reached = gap < freeSamples || bytesOf(freeSamples) == sizeBytes;
+    writer.position = reached ? position : writer.position + freeSamples;
     writeCursors.publish(writer);
 
-    const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && gapBytes >= freeBytes;
+    const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && gap >= freeSamples;
     return stoppedByReader ? Transfer::refused : Transfer::afterGap;
 }
 
 Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
     const StampedCursor reader = readCursors.current();
     const StampedCursor writer = writeCursors.current();
-    if (reader == writer || !data)
+    if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data)
         return Transfer::refused;
 
-    int32_t offset = reader.offset;
-    bool written = true;
-    if (position != reader.position) {
-        const int64_t back = bytesOf(writer.position - position);
-        if (back > sizeBytes)
-            return Transfer::refused;
-        written = back > 0;
-        offset = offsetBehind(writer, std::max<int64_t>(back, 0));
-    }
-
-    const bool copied = written && copyOut(offset, writer.offset, dst, bytesOf(count));
+    // The writer's cursor says which sample each byte behind it holds, and the reader's may not: a write
+    // may have leapt ahead, or repeated a position. Of those bytes the reader may read only what it has
+    // not passed; in front of that, the writer may be filling the ring.
+    const std::optional<uint64_t> behind = samplesBehind(writer.position, position);
+    if (behind && *behind > static_cast<uint64_t>(samplesIn(unreadBytes(reader, writer))))
+        return Transfer::refused;
+    int32_t offset = behind ? offsetBehind(writer, bytesOf(static_cast<int64_t>(*behind))) : writer.offset;
+    const bool copied = behind && copyOut(offset, writer.offset, dst, bytesOf(count));
     readCursors.publish(copied ? StampedCursor{offset, position + count} : writer);
     return copied ? Transfer::done : Transfer::refused;
 }
 
 Transfer StampedRingBuffer::seekReader(int64_t position) {
     const StampedCursor writer = writeCursors.current();
-    const int64_t back = bytesOf(writer.position - position);
-    if (back < 0 || back > sizeBytes || !data)
+    const uint64_t behind =
+        position == writer.position ? 0 : samplesBehind(writer.position, position).value_or(~0ull);
+    if (behind > static_cast<uint64_t>(capacity()) || !data)
         return Transfer::refused;
-    readCursors.publish({offsetBehind(writer, back), position});
+    readCursors.publish({offsetBehind(writer, bytesOf(static_cast<int64_t>(behind))), position});
     return Transfer::done;
 }
 
 void StampedRingBuffer::clear() {
     std::fill_n(data.get(), data ? sizeBytes : 0, std::byte{});
+}
+
+/// Whether the writer has come round to the reader, which the reader's view must match.
+bool StampedRingBuffer::isFull(StampedCursor reader, StampedCursor writer) {
+    return writer.offset == reader.offset && reader.position >= 0 && writer.position > reader.position;
+}
+
+/// The bytes from the reader forwards to the writer.
+int64_t StampedRingBuffer::unreadBytes(StampedCursor reader, StampedCursor writer) const {
+    if (reader.offset == writer.offset)
+        return isFull(reader, writer) ? sizeBytes : 0;
+    return room(reader.offset, writer.offset);
 }
 
 /// The bytes from `offset` forwards to `limit`: the whole ring when they are equal or there is no limit.
@@ -152,8 +170,6 @@ Transfer StampedInputBuffer::write(int64_t position, const void* src) {
 }
 
 Transfer StampedInputBuffer::read(int64_t position, void* dst) {
-    if (readCursors.current().offset == StampedCursor::kUnplaced)
-        return Transfer::refused;
     return StampedRingBuffer::read(position, blockFrames, dst);
 }
 
@@ -184,16 +200,20 @@ Transfer StampedOutputBuffer::read(int64_t position, void* dst) {
 
 bool StampedOutputBuffer::canRead(int64_t position) const {
     const StampedCursor writer = writeCursors.current();
-    const int64_t ahead = writer.position - position;
-    return writer.position >= 0 && ahead >= periodFrames && bytesOf(ahead) <= writer.offset;
+    const std::optional<uint64_t> ahead = samplesBehind(writer.position, position);
+    return writer.position >= 0 && ahead && *ahead >= static_cast<uint64_t>(periodFrames) &&
+           *ahead <= static_cast<uint64_t>(samplesIn(writer.offset));
 }
 
 void StampedOutputBuffer::restartAt(int64_t position) {
     reset();
     int32_t offset = 0;
     if (hasStorage() && position >= 0 &&
-        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames)))
+        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames))) {
+        // The reader stands where the silence begins, so that what it has not read is known from the start.
+        readCursors.publish({0, position - position % periodFrames});
         writeCursors.publish({offset, position});
+    }
 }
 
 } // namespace Kestrova::Quarn

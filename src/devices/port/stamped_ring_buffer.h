@@ -32,9 +32,15 @@ public:
     /// Forgets both positions.
     virtual void reset();
 
-    /// Never overtakes the reader. A position that does not lie ahead of the writer goes in as the next.
+    /// Never overtakes the reader. A position that does not lie ahead of the writer goes in as the next,
+    /// and the samples behind it count as those before it. Refused when the samples would end beyond the
+    /// largest position.
     Transfer write(int64_t position, int64_t count, const void* src);
-    /// When the samples have not come yet, the reader catches up with the writer to make room for them.
+    /// Gives the samples that the writer last put at these positions, and moves the reader past them. When
+    /// they have not all come yet, the reader catches up with the writer to make room for them. Samples
+    /// that the reader has passed, or that are gone, are refused and the reader stays: so a retry, or a
+    /// read at the reader's own next position after the writer leapt a ring or more ahead, never gets
+    /// samples of other positions, nor bytes that the writer may be filling.
     Transfer read(int64_t position, int64_t count, void* dst);
     /// Refused for a position ahead of the writer, or more than the capacity behind it.
     Transfer seekReader(int64_t position);
@@ -42,6 +48,8 @@ public:
 protected:
     bool hasStorage() const { return data != nullptr; }
     int64_t bytesOf(int64_t samples) const { return samples * bytesPerSample; }
+    /// Only for a ring with storage, whose samples have bytes.
+    int64_t samplesIn(int64_t bytes) const { return bytes / bytesPerSample; }
     bool readerAtWriter() const { return readCursors.current() == writeCursors.current(); }
     void clear();
 
@@ -54,6 +62,8 @@ protected:
     CursorRing readCursors;
 
 private:
+    static bool isFull(StampedCursor reader, StampedCursor writer);
+    int64_t unreadBytes(StampedCursor reader, StampedCursor writer) const;
     int64_t room(int32_t offset, int32_t limit) const;
     int32_t offsetBehind(StampedCursor cursor, int64_t bytes) const;
     Transfer fillGap(StampedCursor& writer, StampedCursor reader, int64_t position);
@@ -90,7 +100,8 @@ public:
     Transfer read(int64_t position, void* dst);
     /// Whether a fresh stream has a whole period at `position`.
     bool canRead(int64_t position) const;
-    /// Begins a fresh stream, always at the same offset within a period.
+    /// Begins a fresh stream, always at the same offset within a period. The reader stands at the start of
+    /// the silence in front of `position`, and refuses what lies before it.
     void restartAt(int64_t position);
 
 private:
