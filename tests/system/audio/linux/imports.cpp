@@ -40,6 +40,7 @@ constexpr Watched kWatched[] = {
     {"_ZdaPvm", kHeap},
     {"pthread_mutex_lock", kBlock},
     {"nanosleep", kBlock},
+    {"poll", kBlock},
     {"syscall", classifyFutex},
 };
 
