@@ -101,11 +101,13 @@ bool StampedRingBuffer::isFull(StampedCursor reader, StampedCursor writer) {
     return writer.offset == reader.offset && reader.position >= 0 && writer.position > reader.position;
 }
 
-/// The bytes from the reader forwards to the writer.
+/// The bytes from the reader forwards to the writer. A reader without a position, at the start of a fresh
+/// stream, holds the writer back in nothing: when the writer stands at its offset again, all is unread.
 int64_t StampedRingBuffer::unreadBytes(StampedCursor reader, StampedCursor writer) const {
-    if (reader.offset == writer.offset)
-        return isFull(reader, writer) ? sizeBytes : 0;
-    return room(reader.offset, writer.offset);
+    if (reader.offset != writer.offset)
+        return room(reader.offset, writer.offset);
+    const bool wentRound = reader.position < 0 && writer.position >= 0;
+    return isFull(reader, writer) || wentRound ? sizeBytes : 0;
 }
 
 /// The bytes from `offset` forwards to `limit`: the whole ring when they are equal or there is no limit.
@@ -209,11 +211,8 @@ void StampedOutputBuffer::restartAt(int64_t position) {
     reset();
     int32_t offset = 0;
     if (hasStorage() && position >= 0 &&
-        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames))) {
-        // The reader stands where the silence begins, so that what it has not read is known from the start.
-        readCursors.publish({0, position - position % periodFrames});
+        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames)))
         writeCursors.publish({offset, position});
-    }
 }
 
 } // namespace Kestrova::Quarn

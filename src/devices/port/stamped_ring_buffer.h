@@ -100,8 +100,8 @@ public:
     Transfer read(int64_t position, void* dst);
     /// Whether a fresh stream has a whole period at `position`.
     bool canRead(int64_t position) const;
-    /// Begins a fresh stream, always at the same offset within a period. The reader stands at the start of
-    /// the silence in front of `position`, and refuses what lies before it.
+    /// Begins a fresh stream, always at the same offset within a period. Until the reader's first read of
+    /// it, the writer is not held back, and the reader refuses what lies before the stream's start.
     void restartAt(int64_t position);
 
 private:
