@@ -48,7 +48,7 @@ public:
     virtual void fromInt32SwappedStereo(const void* src, Sample* dst1, Sample* dst2, int32_t count,
                                         float gain1, float gain2) = 0;
 
-    virtual ~IIntegerToSampleConverter() = default;
+    virtual ~IIntegerToSampleConverter();
 };
 
 /// Float32 driver samples to and from client samples. Input with a gain of 1 keeps every bit.
@@ -166,7 +166,10 @@ class IConverter : public virtual IIntegerToFloatConverter,
                    public virtual IFloat32DoubleConverter,
                    public virtual IDoubleToIntegerConverter,
                    public virtual IFloatDoubleConverter,
-                   public IKernelSetKind {};
+                   public IKernelSetKind {
+public:
+    ~IConverter() override;
+};
 
 /// The generic set, whatever the `Isa`. Throws `std::runtime_error` for a value that is no `Isa`.
 std::unique_ptr<IConverter> createConverter(Isa isa);

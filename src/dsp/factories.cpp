@@ -21,6 +21,25 @@ std::unique_ptr<Set> createGeneric(Set* (*newBaseline)(), Set* (*newAvx2)()) {
 
 } // namespace
 
+// Defined here alone, in the build for any processor. Were they inline, each build would hold a copy,
+// and the linker could give every caller the one that was compiled for AVX2.
+template <class Sample>
+IIntegerToSampleConverter<Sample>::~IIntegerToSampleConverter() = default;
+template <class Sample>
+IAccumulate<Sample>::~IAccumulate() = default;
+template <class Sample>
+ISplitter<Sample>::~ISplitter() = default;
+template class IIntegerToSampleConverter<float>;
+template class IIntegerToSampleConverter<double>;
+template class IAccumulate<float>;
+template class IAccumulate<double>;
+template class ISplitter<float>;
+template class ISplitter<double>;
+IConverter::~IConverter() = default;
+IPrimitives::~IPrimitives() = default;
+ISplitters::~ISplitters() = default;
+IMath::~IMath() = default;
+
 bool canRunAvx2Build() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");

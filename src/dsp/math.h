@@ -8,7 +8,7 @@ namespace Kestrova::DSP {
 /// Sample `i` of a line is `i * step + start`, fused in float64 and then rounded to float32.
 class IMath : public IKernelSetKind {
 public:
-    virtual ~IMath() = default;
+    virtual ~IMath();
 
     /// Writes the straight lines through `count` breakpoints, from the first position up to and
     /// including the last. Where two positions are equal the curve jumps. Without a breakpoint, or

@@ -22,7 +22,7 @@ public:
     /// The same as `addMany`.
     virtual bool addManyUnscaled(int32_t count, const Sample* const* srcs, Sample* dst, int32_t srcCount) = 0;
 
-    virtual ~IAccumulate() = default;
+    virtual ~IAccumulate();
 };
 
 /// Replaces what the destinations hold. One source with a gain of 1 arrives bit for bit.
@@ -80,7 +80,10 @@ class IPrimitives : public virtual IFloatAccumulate,
                     public virtual IDoubleAccumulate,
                     public virtual IDoubleCopy,
                     public virtual IDoubleBufferOps,
-                    public IKernelSetKind {};
+                    public IKernelSetKind {
+public:
+    ~IPrimitives() override;
+};
 
 /// The SSE set for SSE and SSE2, otherwise the generic set. Throws `std::runtime_error` for a
 /// value that is no `Isa`.

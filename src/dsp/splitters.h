@@ -15,7 +15,7 @@ namespace Kestrova::DSP {
 template <class Sample>
 class ISplitter {
 public:
-    virtual ~ISplitter() = default;
+    virtual ~ISplitter();
 
     virtual bool split(int32_t count, int32_t rampLength, const Sample* src, Sample* const* branches,
                        const float* branchGains, const float* branchIncrements, int32_t branchCount) = 0;
@@ -44,7 +44,10 @@ using IFloatSplitter = ISplitter<float>;
 using IDoubleSplitter = ISplitter<double>;
 
 /// The bases are virtual so that a set can be put together from one kernel table for each.
-class ISplitters : public virtual IFloatSplitter, public virtual IDoubleSplitter, public IKernelSetKind {};
+class ISplitters : public virtual IFloatSplitter, public virtual IDoubleSplitter, public IKernelSetKind {
+public:
+    ~ISplitters() override;
+};
 
 /// The SSE set for SSE to AVX, otherwise the generic set. Throws `std::runtime_error` for a value
 /// that is no `Isa`.
