@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/ptr.h"
 #include "platform/exception_filter.h"
 
 #include <quarn/driver.h>
+#include <quarn/driver_extensions.h>
 
 namespace Kestrova::Quarn {
 
@@ -32,6 +34,27 @@ bool guardedAnswer(Call call) {
 template <class Call>
 bool guardedOk(Call call) {
     return guardedAnswer([&] { return call() == kOksaOk; });
+}
+
+/// Whether `call` ends by answering `kOksaYes`.
+template <class Call>
+bool guardedYes(Call call) {
+    return guardedAnswer([&] { return call() == kOksaYes; });
+}
+
+/// The interface `Interface` of an object that a driver made, or null, also when the query throws.
+template <class Interface, class Source>
+[[nodiscard]] FPtr<Interface> guardedQuery(Source* source) {
+    FPtr<Interface> found;
+    guarded([&] { found = queryAs<Interface>(source); });
+    return found;
+}
+
+/// Drops a reference to an object that a driver made, whose `release` may throw. `pointer` is null
+/// before that call, so a throw leaves nothing behind.
+template <class T>
+void guardedReset(FPtr<T>& pointer) {
+    guarded([&] { pointer.reset(); });
 }
 
 } // namespace Kestrova::Quarn

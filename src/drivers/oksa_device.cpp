@@ -18,10 +18,10 @@ OksaDevice::OksaDevice(IOksaDriver* driver, const char* driverId, IOksaManager* 
 }
 
 OksaDevice::~OksaDevice() {
-    guarded([this] { disposeBuffers(); });
+    disposeBuffers();
     freeInstanceSlot();
-    ratioControl.reset();
-    channelDetails.reset();
+    guardedReset(ratioControl);
+    guardedReset(channelDetails);
     giveExtensionBack();
     if (manager)
         manager->closeDriver(driver);
@@ -31,23 +31,24 @@ OksaDevice::~OksaDevice() {
 
 void OksaDevice::probeDriver() {
     char name[kOksaDriverNameSize] = {};
-    driver->getDriverName(name);
+    guarded([&] { driver->getDriverName(name); });
     driverName = DualText(fieldText(name));
 
     int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
-    if (driver->getBufferSize(&minimum, &maximum, &preferred, &granularity) == kOksaOk)
-        bufferSize = std::max(preferred, 0);
+    if (guardedOk([&] { return driver->getBufferSize(&minimum, &maximum, &preferred, &granularity); }) &&
+        preferred > 0 && preferred <= kLargestBufferSize)
+        bufferSize = preferred;
 
-    outputReadySupported = driver->outputReady() == kOksaOk;
+    outputReadySupported = guardedOk([this] { return driver->outputReady(); });
     timeCodeSupported = command(OksaCommand::probeTimeCode) || command(OksaCommand::enableTimeCode);
     overloadReportSupported = command(OksaCommand::probeOverloadReport);
     initMonitoring();
 
-    channelDetails = queryAs<IOksaChannelDetails>(driver);
+    channelDetails = guardedQuery<IOksaChannelDetails>(driver);
     uint32_t timingMode = 0;
-    if (channelDetails && channelDetails->getTimingMode(&timingMode) == kOksaOk)
+    if (channelDetails && guardedOk([&] { return channelDetails->getTimingMode(&timingMode); }))
         relaxedTimestampCheck = timingMode == kOksaRelaxedTiming;
-    ratioControl = queryAs<IOksaRatioControl>(driver);
+    ratioControl = guardedQuery<IOksaRatioControl>(driver);
 
     // Drivers are asked for their rate before their channels, though the answer is not needed yet.
     querySampleRate();
@@ -75,7 +76,8 @@ bool OksaDevice::createBuffers() {
             }
 
     const auto count = static_cast<int32_t>(infos.size());
-    if (driver->createBuffers(infos.data(), count, bufferSize, &callbackSets[instanceSlot]) != kOksaOk)
+    const OksaCallbacks* const callbacks = &callbackSets[instanceSlot];
+    if (!guardedOk([&] { return driver->createBuffers(infos.data(), count, bufferSize, callbacks); }))
         return false;
     for (int32_t index = 0; index < count; ++index)
         active[index]->setBuffers(infos[index].buffers[0], infos[index].buffers[1]);
@@ -91,7 +93,8 @@ void OksaDevice::disposeBuffers() {
     for (const Channels* channels : {&inputs, &outputs})
         for (const FPtr<OksaChannel>& channel : *channels)
             channel->setBuffers(nullptr, nullptr);
-    driver->disposeBuffers();
+    // Whatever the driver does, its buffers are not used again.
+    guarded([this] { driver->disposeBuffers(); });
     buffersCreated = false;
 }
 

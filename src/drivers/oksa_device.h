@@ -30,8 +30,19 @@ class Device;
 /// Nothing here takes a lock. One thread at a time may create buffers, start and stop. What only
 /// reads a field is for any thread at any time, and neither waits nor allocates; what asks the driver is
 /// as safe to share as the driver makes it. A failure answers false, -1, 0 or null, and so does every
-/// operation of a wrapper without a driver. An exception counts as a failure in the control panel, and in
-/// what a tick, an audio thread or a destructor asks of an open driver.
+/// operation of a wrapper without a driver.
+///
+/// Every call into the driver, its optional interfaces and its handles is guarded: an exception from
+/// any compiler, or on Windows a fault, counts as that call's failing answer and goes no further. A
+/// channel query that throws ends the channels there, a `createBuffers` that throws leaves no buffers,
+/// a position that throws leaves its buffer silent, and an `outputReady` that throws is ignored.
+///
+/// A count that the driver gives is believed only as far as the driver backs it, and never beyond a
+/// bound that no real device comes near. The channels of each direction end at the first that the
+/// driver cannot describe, and at `kMostChannels`. Group names are read for at most `kMostGroups`
+/// groups; a channel of a later group has no group name. At most `kOksaMaxClockSources` clock sources
+/// are read. A preferred buffer size above `kLargestBufferSize` counts as none, so such a driver
+/// cannot create buffers.
 class OksaDevice : public FObject {
 public:
     using Channels = FArray<FPtr<OksaChannel>>;
@@ -39,6 +50,11 @@ public:
     /// So many wrappers at a time can hear their drivers. A further one cannot create buffers.
     static constexpr int32_t kMaxInstances = 10;
     static constexpr double kDefaultSampleRate = 44100.0;
+    /// The bounds of what a driver counts: the largest devices have some hundreds of channels, and
+    /// buffers of some thousands of frames.
+    static constexpr int32_t kMostChannels = 4096; ///< In each direction.
+    static constexpr int32_t kMostGroups = 4096;
+    static constexpr int32_t kLargestBufferSize = 1 << 20;
 
     /// Takes over the caller's reference to `driver`, and gives it back to `manager` in the end, also
     /// when the driver throws out of this constructor. Each argument may be null.
@@ -95,10 +111,7 @@ public:
     /// driver's thread, and nothing unless it is started.
     void playSilence(int32_t bufferIndex);
     /// Tells a driver that wants to know that the output half is filled. For the driver's thread.
-    void outputReady() {
-        if (outputReadySupported)
-            driver->outputReady();
-    }
+    void outputReady();
 
     // Settings, each asked of the driver anew
 

@@ -1,6 +1,8 @@
 // The way from a driver's callback to the listener of its wrapper.
 #include "drivers/oksa_device.h"
 
+#include "drivers/guarded.h"
+
 #include <utility>
 
 namespace Kestrova::Quarn {
@@ -71,10 +73,15 @@ void OksaDevice::onBufferSwitch(int32_t bufferIndex, bool directProcess) {
     IOksaDriverListener* const target = listener;
     OksaInt64 position{};
     OksaInt64 time{};
-    if (target && driver && driver->getSamplePosition(&position, &time) == kOksaOk)
+    if (target && driver && guardedOk([&] { return driver->getSamplePosition(&position, &time); }))
         target->onBufferSwitch(this, time.value(), position.value(), nullptr, bufferIndex, directProcess);
     else
         playSilence(bufferIndex);
+}
+
+void OksaDevice::outputReady() {
+    if (outputReadySupported)
+        guarded([this] { driver->outputReady(); });
 }
 
 void OksaDevice::onBufferSwitchWithTime(OksaTimeInfo* info, int32_t bufferIndex, bool directProcess) {

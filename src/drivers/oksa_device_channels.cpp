@@ -1,6 +1,8 @@
 // Reading a driver's channels, naming them and finding them.
 #include "drivers/oksa_device.h"
 
+#include "drivers/guarded.h"
+
 #include <cstring>
 #include <set>
 
@@ -39,7 +41,7 @@ bool OksaDevice::buildChannels() {
 
     const std::vector<std::u16string> groupNames = readGroupNames();
     const auto build = [&](Channels& channels, int32_t count, bool isInput) {
-        for (int32_t number = 0; number < count; ++number) {
+        for (int32_t number = 0; number < std::min(count, kMostChannels); ++number) {
             const FPtr<OksaChannel> channel = createChannel(number, isInput, groupNames);
             if (!channel)
                 break;
@@ -50,7 +52,7 @@ bool OksaDevice::buildChannels() {
 
     int32_t inputCount = 0;
     int32_t outputCount = 0;
-    if (driver->getChannels(&inputCount, &outputCount) == kOksaOk) {
+    if (guardedOk([&] { return driver->getChannels(&inputCount, &outputCount); })) {
         build(inputs, inputCount, true);
         build(outputs, outputCount, false);
     }
@@ -59,13 +61,14 @@ bool OksaDevice::buildChannels() {
 
 std::vector<std::u16string> OksaDevice::readGroupNames() const {
     int32_t count = 0;
-    if (!channelDetails || channelDetails->getGroupCount(&count) != kOksaOk)
+    if (!channelDetails || !guardedOk([&] { return channelDetails->getGroupCount(&count); }))
         return {};
 
     std::vector<std::u16string> names;
-    for (int32_t group = 0; group < count; ++group) {
+    for (int32_t group = 0; group < std::min(count, kMostGroups); ++group) {
         char16_t name[kOksaGroupNameSize] = {};
-        names.emplace_back(channelDetails->getGroupName(group, name) == kOksaOk ? fieldText(name) : u"");
+        const bool named = guardedOk([&] { return channelDetails->getGroupName(group, name); });
+        names.emplace_back(named ? fieldText(name) : u"");
     }
     return names;
 }
@@ -74,13 +77,14 @@ FPtr<OksaChannel> OksaDevice::createChannel(int32_t channel, bool isInput,
                                             std::span<const std::u16string> groupNames) const {
     OksaChannelDetails details = blankDetails(channel, isInput);
     const char16_t* groupName = nullptr;
-    if (channelDetails && channelDetails->getChannelDetails(channel, isInput, &details) == kOksaOk) {
+    if (channelDetails &&
+        guardedOk([&] { return channelDetails->getChannelDetails(channel, isInput, &details); })) {
         if (details.groupIndex >= 0 && details.groupIndex < std::ssize(groupNames))
             groupName = groupNames[details.groupIndex].c_str();
     } else {
         // What a failed call has left in the record means nothing.
         details = blankDetails(channel, isInput);
-        if (driver->getChannelInfo(&details.info) != kOksaOk)
+        if (!guardedOk([&] { return driver->getChannelInfo(&details.info); }))
             return {};
     }
 

@@ -23,11 +23,11 @@ void OksaDevice::initMonitoring() {
         return;
 
     if (!extension)
-        extension = queryAs<IOksaDriverExtension>(driver);
+        extension = guardedQuery<IOksaDriverExtension>(driver);
     if (!extension)
         extension = loadExtension();
 
-    if (OksaGainRange range{}; extension && extension->getGainRange(&range) == kOksaOk) {
+    if (OksaGainRange range{}; extension && guardedOk([&] { return extension->getGainRange(&range); })) {
         monitorGainMin = range.minimum;
         monitorGainMax = range.maximum;
         extensionMonitoring = true;
@@ -56,7 +56,7 @@ void OksaDevice::giveExtensionBack() {
         return;
     if (const auto loader = HostServices::create<IComponentLoader>())
         loader->unloadComponent(extension.detach());
-    extension.reset();
+    guardedReset(extension);
 }
 
 bool OksaDevice::getMonitorGainRange(float* minimum, float* maximum) const {
@@ -71,45 +71,49 @@ bool OksaDevice::getMonitorGainRange(float* minimum, float* maximum) const {
 // With either kind of monitoring
 
 bool OksaDevice::canChannelMonitor(bool isInput, int32_t channel) const {
-    return channel >= 0 && (extensionMonitoring ? extension->canChannelMonitor(isInput, channel) == kOksaYes
-                                                : isDirectMonitorSupported());
+    return channel >= 0 &&
+           (extensionMonitoring ? guardedYes([&] { return extension->canChannelMonitor(isInput, channel); })
+                                : isDirectMonitorSupported());
 }
 
 bool OksaDevice::isChannelMonitorEnabled(bool isInput, int32_t channel) const {
     return channel >= 0 &&
-           (extensionMonitoring ? extension->isChannelMonitorEnabled(isInput, channel) == kOksaYes
-                                : isDirectMonitorSupported());
+           (extensionMonitoring
+                ? guardedYes([&] { return extension->isChannelMonitorEnabled(isInput, channel); })
+                : isDirectMonitorSupported());
 }
 
 bool OksaDevice::setChannelMonitorEnabled(bool isInput, int32_t channel, bool enable) {
     return channel >= 0 &&
-           (extensionMonitoring ? extension->setChannelMonitorEnabled(isInput, channel, enable) == kOksaOk
-                                : isDirectMonitorSupported());
+           (extensionMonitoring
+                ? guardedOk([&] { return extension->setChannelMonitorEnabled(isInput, channel, enable); })
+                : isDirectMonitorSupported());
 }
 
 bool OksaDevice::canMonitorRoute(int32_t input, int32_t output) const {
     return input >= 0 && output >= 0 &&
-           (extensionMonitoring ? extension->canMonitorRoute(input, output) == kOksaYes
+           (extensionMonitoring ? guardedYes([&] { return extension->canMonitorRoute(input, output); })
                                 : isDirectMonitorSupported());
 }
 
 // With an extension
 
 bool OksaDevice::isMonitoringEnabled() const {
-    return extensionMonitoring && extension->isMonitoring() == kOksaYes;
+    return extensionMonitoring && guardedYes([this] { return extension->isMonitoring(); });
 }
 
 bool OksaDevice::setMonitoringEnabled(bool on) {
-    return extensionMonitoring && extension->setMonitoring(on) == kOksaOk;
+    return extensionMonitoring && guardedOk([&] { return extension->setMonitoring(on); });
 }
 
 bool OksaDevice::setExtensionActive(bool active) {
-    return extensionMonitoring && (active ? extension->activate() : extension->deactivate()) == kOksaOk;
+    return extensionMonitoring &&
+           guardedOk([&] { return active ? extension->activate() : extension->deactivate(); });
 }
 
 bool OksaDevice::queryMonitorRoute(int32_t input, int32_t output, void* result) const {
     return extensionMonitoring && input >= 0 && output >= 0 && result &&
-           extension->queryMonitorRoute(input, output, result) == kOksaOk;
+           guardedOk([&] { return extension->queryMonitorRoute(input, output, result); });
 }
 
 bool OksaDevice::setMonitorRoutes(const OksaMonitorRoute* routes, uint32_t count, uint64_t* result) {

@@ -54,7 +54,7 @@ struct OksaDevice::ClockSources {
 OksaDevice::ClockSources OksaDevice::readClockSources() const {
     ClockSources sources;
     int32_t count = kOksaMaxClockSources;
-    if (driver && driver->getClockSources(sources.entries, &count) == kOksaOk)
+    if (driver && guardedOk([&] { return driver->getClockSources(sources.entries, &count); }))
         sources.count = std::clamp(count, 0, kOksaMaxClockSources);
     return sources;
 }
@@ -80,7 +80,8 @@ int32_t OksaDevice::getCurrentClockSource() const {
 }
 
 bool OksaDevice::setClockSource(int32_t index) {
-    return driver && (index == getCurrentClockSource() || driver->setClockSource(index) == kOksaOk);
+    return driver &&
+           (index == getCurrentClockSource() || guardedOk([&] { return driver->setClockSource(index); }));
 }
 
 } // namespace Kestrova::Quarn

@@ -1,5 +1,6 @@
 #include "drivers/oksa_module_file.h"
 
+#include "drivers/guarded.h"
 #include "drivers/host_identity.h"
 #include "platform/libraries.h"
 
@@ -24,7 +25,7 @@ void OksaModuleFile::load() {
 
 void OksaModuleFile::unload() {
     factory3 = nullptr;
-    factory.reset();
+    guardedReset(factory);
     loadAttempted = false;
 }
 

@@ -14,12 +14,14 @@ namespace Kestrova::Quarn {
 class OksaModuleFile : public FObject {
 public:
     explicit OksaModuleFile(std::u16string path) : path(std::move(path)) {}
+    ~OksaModuleFile() override { unload(); }
 
     const std::u16string& getPath() const { return path; }
 
     /// Loads the library and gets its factory, unless that was tried before, with or without success.
     void load();
     /// Lets go of the factory, so that `load` tries again. The library stays loaded until the process ends.
+    /// A factory that throws in its release is let go of all the same.
     void unload();
 
     /// Borrowed, and null when the module has no factory, or none of that revision.

@@ -4,6 +4,8 @@
 #include "base/text/string.h"
 #include "drivers/scripted_driver.h"
 
+#include <set>
+
 namespace Kestrova::Quarn {
 namespace {
 
@@ -41,14 +43,59 @@ TEST_F(Wrapper, KeepsTheDriversNameInBothWidths) {
     EXPECT_STREQ(device->getDriverId().text8(), "id");
 }
 
-TEST_F(Wrapper, GivesBackItsSlotAndItsDriverWhenAProbeThrows) {
-    driver->optionalInterfaces = {IOksaChannelDetails::iid, IOksaDriverExtension::iid};
-    driver->answers["getChannels"] = kThrow;
-    EXPECT_THROW(wrap(), std::runtime_error);
-    EXPECT_EQ(driver->references(), 1u);
+/// What opening has learnt of a driver.
+std::string describe(const OksaDevice& device) {
+    float minimum = 0;
+    float maximum = 0;
+    std::string text =
+        std::to_string(device.getBufferSize()) + (device.isOutputReadySupported() ? " ready" : "") +
+        (device.hasRelaxedTimestampCheck() ? " relaxed" : "") + (device.hasRatioControl() ? " ratio" : "") +
+        (device.getMonitorGainRange(&minimum, &maximum) ? " gains " + std::to_string(maximum) : "");
+    for (const auto* channels : {&device.getInputs(), &device.getOutputs()}) {
+        text += " |";
+        for (const FPtr<OksaChannel>& channel : *channels)
+            text += " " + std::string(channel->getName8()) + "/" + narrow(channel->getGroupName());
+    }
+    return text;
+}
 
-    driver->answers.clear();
-    EXPECT_EQ(wrap()->getInstanceSlot(), 0);
+TEST_F(Wrapper, TakesAThrowWhileOpeningForARefusal) {
+    driver->optionalInterfaces = {IOksaChannelDetails::iid, IOksaDriverExtension::iid,
+                                  IOksaRatioControl::iid};
+    driver->groups = {u"Front", u"Back"};
+    driver->timingMode = 1;
+    driver->inputs = ScriptedDriver::channels({"In L", "In R", "In C"});
+    for (OksaChannelDetails& input : driver->inputs)
+        input.groupIndex = 1;
+    const std::set<std::string> cases[] = {
+        {"getBufferSize"},
+        {"outputReady"},
+        {"getTimingMode"},
+        {"getGainRange"},
+        {"getGroupCount"},
+        {"getGroupName 1"},
+        {"getChannels"},
+        {"getChannelDetails 1 1"},
+        {"getChannelDetails 1 1", "getChannelInfo 1 1"},
+        {"getChannelDetails 0 0", "getChannelInfo 0 0"},
+    };
+    open();
+    const std::string sound = describe(*device);
+    for (const std::set<std::string>& calls : cases) {
+        SCOPED_TRACE(*calls.rbegin());
+        driver->answers.clear();
+        for (const std::string& call : calls)
+            driver->answers[call] = kRefuse;
+        open();
+        const std::string refused = describe(*device);
+        EXPECT_NE(refused, sound);
+
+        for (const std::string& call : calls)
+            driver->answers[call] = kThrow;
+        ASSERT_NO_THROW(open());
+        EXPECT_EQ(describe(*device), refused);
+        EXPECT_EQ(device->getInstanceSlot(), 0);
+    }
 }
 
 TEST_F(Wrapper, WithoutADriverRefusesEverything) {
@@ -152,7 +199,9 @@ TEST_F(Wrapper, ADriverThatThrowsWhileItIsClosedIsStillReleased) {
 }
 
 TEST_F(Wrapper, MakesNoBuffersWithoutASoundSize) {
-    for (const auto& [size, answer] : {std::pair{0, 0}, {-64, 0}, {64, kRefuse}}) {
+    constexpr int32_t kLargest = OksaDevice::kLargestBufferSize;
+    for (const auto& [size, answer] :
+         {std::pair{0, 0}, {-64, 0}, {64, kRefuse}, {64, kThrow}, {kLargest + 1, 0}, {INT32_MAX, 0}}) {
         driver->bufferSize = size;
         driver->answers["getBufferSize"] = answer;
         open();
@@ -160,6 +209,10 @@ TEST_F(Wrapper, MakesNoBuffersWithoutASoundSize) {
         EXPECT_FALSE(device->createBuffers()) << size;
         EXPECT_EQ(driver->takeCalls(), Calls{}) << size;
     }
+    driver->bufferSize = kLargest;
+    driver->answers.clear();
+    open();
+    EXPECT_EQ(device->getBufferSize(), kLargest);
 }
 
 TEST_F(Wrapper, SaysOutputReadyOnlyToADriverThatAcceptedTheProbe) {

@@ -1,6 +1,5 @@
 // Opening, starting, resetting, suspending and closing a device, and what it passes on to its driver.
 #include "system/control_support.h"
-#include "thrown_plain_text.h"
 
 namespace Kestrova::Quarn {
 namespace {
@@ -148,15 +147,18 @@ TEST_F(Starting, AlignsEveryBufferAsAsked) {
     }
 }
 
-TEST_F(Starting, AnAbsurdBufferSizeThrowsAtTheClientAndFailsARestart) {
+TEST_F(Starting, AnAbsurdBufferSizeCountsAsNoneAndFailsARestart) {
     run();
     driver.misbehave([](auto& faults) {
         faults.bufferSize = (1 << 30) + 1;
         faults.failing = {Call::createBuffers};
     });
     requestReset(rig);
-    EXPECT_EQ(afterTick(), (Messages{withIndex("deviceWasReset"), withIndex("deviceRestartFailed")}));
-    EXPECT_EQ(thrownPlainText([&] { manager.start(); }), "Not enough memory!");
+    EXPECT_EQ(
+        afterTick(),
+        (Messages{withIndex("deviceWasReset"), {"blockSizeChanged"}, withIndex("deviceRestartFailed")}));
+    EXPECT_EQ(manager.getBlockSize(), 0);
+    EXPECT_EQ(manager.start(), kResultFalse);
     EXPECT_FALSE(manager.isRunning());
 
     driver.misbehave([](auto& faults) { faults = {}; });
