@@ -6,6 +6,8 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+#include <set>
+
 namespace Kestrova::Quarn {
 namespace {
 
@@ -20,11 +22,16 @@ bool isLibraryName(std::u16string_view name) {
            std::ranges::equal(name.substr(name.size() - extension.size()), extension, {}, lower);
 }
 
-void walkFolder(const std::u16string& folder, std::vector<std::u16string>& libraries) {
+/// Walks each folder once, so that a link that leads back up adds nothing. A folder whose id cannot
+/// be read is walked all the same.
+void walkFolder(const std::u16string& folder, std::vector<std::u16string>& libraries,
+                std::set<Platform::FolderId>& walked) {
+    if (const auto id = Platform::folderId(folder); id && !walked.insert(*id).second)
+        return;
     for (const Platform::FolderEntry& entry : Platform::listFolder(folder)) {
         const std::u16string path = folder + u'\\' + entry.name;
         if (entry.isFolder)
-            walkFolder(path, libraries);
+            walkFolder(path, libraries, walked);
         else if (isLibraryName(entry.name))
             libraries.push_back(path);
     }
@@ -86,8 +93,9 @@ FPtr<OksaDriverInfo> readClassicDriver(const std::u16string& subkey) {
 
 std::vector<std::u16string> findModuleFiles() {
     std::vector<std::u16string> libraries;
+    std::set<Platform::FolderId> walked;
     if (const auto folder = Platform::commonProgramFilesFolder())
-        walkFolder(*folder + u"\\OKSA3", libraries);
+        walkFolder(*folder + u"\\OKSA3", libraries, walked);
     return libraries;
 }
 
@@ -96,7 +104,8 @@ std::vector<FPtr<OksaDriverInfo>> findModuleDrivers(OksaModuleFile& module) {
     guarded([&] {
         module.load();
         IPluginFactory* factory = module.getFactory();
-        for (int32_t index = 0; factory && index < factory->countClasses(); ++index)
+        for (int32_t index = 0; factory && index < std::min(factory->countClasses(), kMostModuleClasses);
+             ++index)
             if (auto driver = readModuleDriver(module, index))
                 drivers.push_back(std::move(driver));
     });

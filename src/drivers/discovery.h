@@ -10,8 +10,12 @@
 
 namespace Kestrova::Quarn {
 
-/// The paths of the "dll" files below "OKSA3" in the common program-files folder, at any depth.
+/// The paths of the "dll" files below "OKSA3" in the common program-files folder, at any depth. Each
+/// folder is walked once, however many links lead to it.
 std::vector<std::u16string> findModuleFiles();
+
+/// The most classes that a module is asked about, whatever it counts: no real module comes near.
+inline constexpr int32_t kMostModuleClasses = 4096;
 
 /// The drivers that a module offers. Loads it, unless that was tried before.
 std::vector<FPtr<OksaDriverInfo>> findModuleDrivers(OksaModuleFile& module);

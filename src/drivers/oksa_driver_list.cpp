@@ -4,6 +4,7 @@
 #include "drivers/guarded.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace Kestrova::Quarn {
@@ -30,32 +31,43 @@ void OksaDriverList::release() {
 // Scanning
 
 void OksaDriverList::scan() {
-    const ScopedLock guard(lock);
+    const ScopedLock scanning(scanLock);
+    std::vector<FPtr<OksaModuleFile>> found;
+    Records moduleDrivers;
     for (const std::u16string& path : findModuleFiles()) {
-        if (std::ranges::any_of(modules, [&](const auto& known) { return known->getPath() == path; }))
+        const auto isKnown = [&](const auto& known) { return known->getPath() == path; };
+        if (std::ranges::any_of(modules, isKnown) || std::ranges::any_of(found, isKnown))
             continue;
         const auto module = makeOwned<OksaModuleFile>(path);
-        addModuleDrivers(*module);
-        modules.add(module);
+        std::ranges::move(findModuleDrivers(*module), std::back_inserter(moduleDrivers));
+        found.push_back(module);
     }
-    addClassicDrivers();
+    const Records classicDrivers = findClassicDrivers();
+
+    const ScopedLock guard(lock);
+    for (const FPtr<OksaModuleFile>& module : found)
+        modules.add(module);
+    for (const FPtr<OksaDriverInfo>& driver : moduleDrivers)
+        drivers.add(driver);
+    addClassicDrivers(classicDrivers);
 }
 
 void OksaDriverList::rescan() {
+    const ScopedLock scanning(scanLock);
+    Records moduleDrivers;
+    for (const FPtr<OksaModuleFile>& module : modules)
+        std::ranges::move(findModuleDrivers(*module), std::back_inserter(moduleDrivers));
+    const Records classicDrivers = findClassicDrivers();
+
     const ScopedLock guard(lock);
     drivers.removeAll();
-    for (const FPtr<OksaModuleFile>& module : modules)
-        addModuleDrivers(*module);
-    addClassicDrivers();
-}
-
-void OksaDriverList::addModuleDrivers(OksaModuleFile& module) {
-    for (const FPtr<OksaDriverInfo>& driver : findModuleDrivers(module))
+    for (const FPtr<OksaDriverInfo>& driver : moduleDrivers)
         drivers.add(driver);
+    addClassicDrivers(classicDrivers);
 }
 
-void OksaDriverList::addClassicDrivers() {
-    for (const FPtr<OksaDriverInfo>& driver : findClassicDrivers()) {
+void OksaDriverList::addClassicDrivers(const Records& classicDrivers) {
+    for (const FPtr<OksaDriverInfo>& driver : classicDrivers) {
         const auto isSameClass = [&](const auto& listed) {
             return listed->getClassId() == driver->getClassId();
         };

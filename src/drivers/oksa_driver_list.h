@@ -10,11 +10,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Kestrova::Quarn {
 
-/// The installed drivers, in the order found. Any thread but an audio thread may call it: a reader
-/// waits for a scan on another thread, and never sees half of one.
+/// The installed drivers, in the order found. Any thread but an audio thread may call it, and a reader
+/// never sees half of a scan. A scan asks the modules and the registry before it takes the lock that
+/// readers take, so a slow module keeps only other scans waiting.
 class OksaDriverList {
 public:
     /// The list of this process, which is empty at first.
@@ -42,13 +44,16 @@ public:
 
 private:
     using ComHolds = std::multimap<IOksaDriver*, std::unique_ptr<ComHold>>;
+    using Records = std::vector<FPtr<OksaDriverInfo>>;
 
-    void addModuleDrivers(OksaModuleFile& module);
-    void addClassicDrivers();
+    /// Adds those whose class is not listed yet. Needs `lock`.
+    void addClassicDrivers(const Records& classicDrivers);
     FPtr<OksaDriverInfo> driverAt(int32_t index);
     ComHolds::node_type takeComHold(IOksaDriver* driver);
 
-    FLock lock; ///< Guards all that follows.
+    FLock scanLock; ///< Held by a scan throughout, and taken before `lock`.
+    FLock lock;     ///< Guards all that follows.
+    /// Changed under both locks, so a scan may read it under `scanLock` alone.
     FArray<FPtr<OksaModuleFile>> modules;
     FArray<FPtr<OksaDriverInfo>> drivers;
     /// Every text that was handed out: a rescan replaces the records, while hosts keep the pointers.

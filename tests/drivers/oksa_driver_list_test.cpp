@@ -1,7 +1,9 @@
 #include "drivers/oksa_driver_list.h"
 
 #include "drivers/com_probe.h"
+#include "drivers/discovery.h"
 #include "drivers/texts.h"
+#include "platform/libraries.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,10 @@ TEST_F(DriverList, IsEmptyOnAMachineWithoutDrivers) {
 TEST_F(DriverList, FindsModulesByTheirExtensionAtAnyDepth) {
     for (const char* name : {"a.DLL", "b.dll/deep/c.dll", "e.x.dll"})
         installModule(name);
+    // A link back up to the folder of all modules, and one to a folder beside it.
+    const std::filesystem::path deep = machine.installModule(QUARN_LOOPBACK_FILE, "f/g.txt").parent_path();
+    std::filesystem::create_directory_symlink(deep.parent_path().parent_path(), deep / "up");
+    std::filesystem::create_directory_symlink(deep.parent_path(), deep / "here");
     for (const char* name : {"d.dll.bak", ".dll", "dll"})
         machine.installModule(QUARN_LOOPBACK_FILE, name);
     list.scan();
@@ -72,10 +78,17 @@ TEST_F(DriverList, ABrokenModuleCostsOnlyItself) {
     machine.installModule(QUARN_MODULE_WITHOUT_FACTORY, "c.dll");
     machine.installModule(QUARN_MODULE_THAT_THROWS, "d.dll");
     installModule("e.dll");
+    const std::filesystem::path liar = machine.installModule(QUARN_MODULE_THAT_LIES, "f.dll");
     list.scan();
     EXPECT_EQ(names(), Names{"e.dll"});
     list.rescan();
     EXPECT_EQ(names(), Names{"e.dll"});
+
+    // Its count of classes is believed only up to a bound.
+    const auto questions = reinterpret_cast<long long (*)()>(
+        Platform::findExport(Platform::loadLibrary(liar.u16string()), "CountClassQuestions"));
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(questions(), 2 * kMostModuleClasses);
 }
 
 TEST_F(DriverList, ReadsTheClassesOfOldAndNewFactoriesWithinTheirFields) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestrova::Platform {
@@ -32,6 +33,13 @@ std::vector<FolderEntry> listFolder(const std::u16string& path) {
         entries.push_back({fromSystemText(entry->path().filename().native()), entry->is_directory(error)});
     std::ranges::sort(entries, comesBefore, &FolderEntry::name);
     return entries;
+}
+
+std::optional<FolderId> folderId(const std::u16string& path) {
+    struct stat status {};
+    if (stat(toSystemPath(path).c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderId{status.st_dev, status.st_ino};
 }
 
 bool canReadFile(const std::u16string& path) {

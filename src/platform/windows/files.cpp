@@ -39,6 +39,23 @@ std::vector<FolderEntry> listFolder(const std::u16string& path) {
     return entries;
 }
 
+std::optional<FolderId> folderId(const std::u16string& path) {
+    const ScopedQuietErrors quiet;
+    // Only this flag opens a folder, and without a flag for reparse points, a link is followed.
+    const HANDLE folder =
+        CreateFileW(toSystemText(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::unique_ptr<void, decltype(&CloseHandle)> closer(folder, CloseHandle);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(folder, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return std::nullopt;
+    return FolderId{information.dwVolumeSerialNumber,
+                    uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
 bool canReadFile(const std::u16string& path) {
     const ScopedQuietErrors quiet;
     const HANDLE file = CreateFileW(toSystemText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -21,17 +21,16 @@ Key openKey(RegistryRoot root, const std::u16string& path) {
 
 std::vector<std::u16string> listRegistrySubkeys(RegistryRoot root, const std::u16string& key) {
     const Key opened = openKey(root, key);
-    DWORD count = 0;
-    DWORD longestName = 0;
-    if (!opened || RegQueryInfoKeyW(opened.get(), nullptr, nullptr, nullptr, &count, &longestName, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (!opened)
         return {};
 
+    // No count is asked for: the subkeys are listed until the registry has no more, and a name never
+    // has more than 255 characters.
+    constexpr DWORD kLongestName = 255;
     std::vector<std::u16string> names;
-    std::vector<wchar_t> name(longestName + 1);
-    for (DWORD index = 0; index < count; ++index)
-        if (RegEnumKeyW(opened.get(), index, name.data(), longestName + 1) == ERROR_SUCCESS)
-            names.push_back(fromSystemText(name.data()));
+    wchar_t name[kLongestName + 1];
+    for (DWORD index = 0; RegEnumKeyW(opened.get(), index, name, kLongestName + 1) == ERROR_SUCCESS; ++index)
+        names.push_back(fromSystemText(name));
     return names;
 }
 
