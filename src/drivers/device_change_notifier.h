@@ -37,6 +37,10 @@ public:
     /// each of its interfaces. Any other event counts as of the same kind as the last.
     void onDeviceChange(uintptr_t event, const void* record) override;
 
+    /// Gives back to the system what the notifiers of this load left there: a window that another
+    /// thread ended, and the class of the windows. For the last unloading, and no harm elsewhere.
+    static void tidyUp() { Platform::DeviceEventWindow::endAll(); }
+
     /// The registry key of the device whose interface a record names.
     static std::optional<std::u16string> toRegistryPath(const void* record);
 

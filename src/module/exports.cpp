@@ -2,6 +2,7 @@
 // at the same time, so nothing here takes a lock.
 #include "devices/graveyard.h"
 #include "devices/manager/device_manager_factory.h"
+#include "drivers/device_change_notifier.h"
 #include "drivers/host_services.h"
 #include "drivers/oksa_driver_list.h"
 #include "drivers/oksa_manager.h"
@@ -58,6 +59,7 @@ void cleanUpModule() {
     Graveyard::clear();
     OksaDriverList::release();
     HostServices::setRetainedObjectFactory({});
+    DeviceChangeNotifier::tidyUp();
 }
 
 } // namespace

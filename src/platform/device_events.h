@@ -53,6 +53,13 @@ public:
     /// Asks, once, for the events of one class of device interfaces.
     void subscribe(const Uid& interfaceClass);
 
+    /// A window that another thread ended goes when its own thread next dispatches messages, or when
+    /// that thread makes or ends a window or calls this. Once no window is left, the class of the windows
+    /// is unregistered at the next of these calls on any thread. The last unloading of the library calls
+    /// this, so the class outlives it only when the window's thread has not dispatched since its end and
+    /// the unloading comes on another thread.
+    static void endAll();
+
 private:
     void* window = nullptr;
     void* subscription = nullptr;

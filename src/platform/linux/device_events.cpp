@@ -23,6 +23,8 @@ DeviceEventWindow::~DeviceEventWindow() {
     std::erase(subscribers, subscription);
 }
 
+void DeviceEventWindow::endAll() {}
+
 void DeviceEventWindow::subscribe(const Uid&) {
     const std::lock_guard guard(subscribersLock);
     subscription = subscribers.emplace_back(static_cast<DeviceEventReceiver*>(window));

@@ -1,6 +1,8 @@
 #include "platform/device_events.h"
 
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <windows.h>
 
@@ -12,6 +14,30 @@ constexpr wchar_t kWindowName[] = L"MessageWindow";
 /// Held while a receiver is called, and while a window or its class is made or taken down.
 std::recursive_mutex windowLock;
 bool classIsOurs = false;
+/// Windows that another thread than their own has ended: only their own thread can destroy them.
+std::vector<HWND> closing;
+
+/// Whether `window` is still one that this library has ended, and no other that took its handle.
+bool isEnded(HWND window) {
+    wchar_t name[std::size(kWindowName) + 1] = {};
+    return IsWindow(window) && GetClassNameW(window, name, std::size(name)) &&
+           name == std::wstring_view(kWindowName) && GetWindowLongPtrW(window, GWLP_USERDATA) == 0;
+}
+
+/// Destroys the ended windows of this thread, forgets those that are gone, and unregisters the class
+/// once it has no window left, which the system alone can tell.
+void tidyUp() {
+    std::erase_if(closing, [](HWND window) {
+        if (!isEnded(window))
+            return true;
+        if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+            return false;
+        DestroyWindow(window);
+        return true;
+    });
+    if (classIsOurs && UnregisterClassW(kWindowName, nullptr))
+        classIsOurs = false;
+}
 
 LRESULT CALLBACK messageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_DEVICECHANGE)
@@ -34,6 +60,7 @@ void connect(HWND window, WNDPROC procedure, DeviceEventReceiver* receiver) {
 
 DeviceEventWindow::DeviceEventWindow(DeviceEventReceiver& receiver) {
     const std::lock_guard guard(windowLock);
+    tidyUp();
 
     // Our procedure goes to the window, not to its class, which can outlive this library.
     WNDCLASSW windowClass{};
@@ -54,15 +81,17 @@ DeviceEventWindow::~DeviceEventWindow() {
     const std::lock_guard guard(windowLock);
     if (const auto handle = static_cast<HWND>(window)) {
         connect(handle, DefWindowProcW, nullptr);
-        // Only its own thread can destroy a window.
-        if (GetWindowThreadProcessId(handle, nullptr) == GetCurrentThreadId())
-            DestroyWindow(handle);
-        else
+        closing.push_back(handle);
+        // Only its own thread can destroy a window, and the default procedure does so on this message.
+        if (GetWindowThreadProcessId(handle, nullptr) != GetCurrentThreadId())
             PostMessageW(handle, WM_CLOSE, 0, 0);
     }
-    // The system refuses this while the class has a window left.
-    if (classIsOurs && UnregisterClassW(kWindowName, nullptr))
-        classIsOurs = false;
+    tidyUp();
+}
+
+void DeviceEventWindow::endAll() {
+    const std::lock_guard guard(windowLock);
+    tidyUp();
 }
 
 void DeviceEventWindow::subscribe(const Uid& interfaceClass) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include <windows.h>
@@ -46,13 +47,24 @@ TEST(DeviceArrival, IsReportedByEachLoadOfTheLibraryWhichLeavesNoWindowBehind) {
     EXPECT_FALSE(isWindowClassRegistered());
 }
 
-TEST(DeviceArrival, AWindowThatAnotherThreadEndedOutlivesTheLibraryHarmlessly) {
-    std::thread([] {
-        for (int load = 0; load < 2; ++load)
-            expectArrivalInAFreshLoad(
-                [](IOksaManager& manager) { std::thread([&] { manager.terminate(); }).join(); });
+TEST(DeviceArrival, AWindowThatAnotherThreadEndedLeavesNoClassBehindOnceItIsGone) {
+    const auto endElsewhere = [](IOksaManager& manager) { std::thread([&] { manager.terminate(); }).join(); };
+    std::thread([&] {
+        // The library is unloaded on the window's thread, which has not dispatched since.
+        for (int load = 0; load < 2; ++load) {
+            expectArrivalInAFreshLoad(endElsewhere);
+            EXPECT_FALSE(isWindowClassRegistered()) << load;
+        }
+
+        // It has, and the library is unloaded on yet another thread.
+        std::optional<DriverHost> client;
+        std::thread([&] { client.emplace(); }).join();
+        ASSERT_EQ(client->manager->initialize(client->host.context()), kResultOk);
+        endElsewhere(*client->manager);
+        EXPECT_TRUE(isWindowClassRegistered());
         dispatchWindowMessages();
-        EXPECT_TRUE(UnregisterClassW(L"MessageWindow", nullptr)) << "no window is left";
+        std::thread([&] { client.reset(); }).join();
+        EXPECT_FALSE(isWindowClassRegistered());
     }).join();
 }
 
