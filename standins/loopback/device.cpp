@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace Standin {
 
 bool LoopbackDevice::withStream(auto use) {
@@ -79,17 +83,40 @@ bool LoopbackDevice::shiftTime(int64_t nanoseconds) {
     return withStream([&](Stream& stream) { stream.disturbance.nanoseconds += nanoseconds; });
 }
 
+namespace {
+
+[[noreturn]] void raise(bool foreign) {
+#ifdef _WIN32
+    constexpr DWORD kForeignCppException = 0xE06D7363;
+    if (foreign)
+        RaiseException(kForeignCppException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
+    (void)foreign;
+    throw std::runtime_error("the loopback driver was told to throw");
+}
+
+} // namespace
+
 bool LoopbackDevice::admit(Call call) {
     if (const auto onCall = state.lock()->faults.onCall)
         onCall(call);
 
-    const auto locked = state.lock();
-    const LoopbackFaults& faults = locked->faults;
-    locked->records.add(call);
-    if (faults.throwing.contains(call))
-        throw std::runtime_error("the loopback driver was told to throw");
-    const bool needsHardware = call != Call::create && call != Call::getErrorMessage;
-    return !faults.failing.contains(call) && !(faults.vanished && needsHardware);
+    bool throws = false;
+    bool foreign = false;
+    bool admitted = false;
+    {
+        const auto locked = state.lock();
+        const LoopbackFaults& faults = locked->faults;
+        locked->records.add(call);
+        throws = faults.throwing.contains(call);
+        foreign = faults.foreignExceptions;
+        const bool needsHardware = call != Call::create && call != Call::getErrorMessage;
+        admitted = !faults.failing.contains(call) && !(faults.vanished && needsHardware);
+    }
+    // Outside the lock, since a foreign exception would leave it locked.
+    if (throws)
+        raise(foreign);
+    return admitted;
 }
 
 } // namespace Standin

@@ -17,6 +17,9 @@ struct LoopbackFaults {
     std::set<Call> failing;
     /// These throw `std::runtime_error`.
     std::set<Call> throwing;
+    /// On Windows they raise instead the exception of another compiler, which only a structured
+    /// handler sees, and which runs no destructor on its way.
+    bool foreignExceptions = false;
     /// Unplugged: the buffer switches end, and all fails but `create` and `getErrorMessage`.
     bool vanished = false;
     /// What `getErrorMessage` says.

@@ -67,28 +67,36 @@ TEST(ThrowingDriver, IsSeenAsOneThatRefusedTheSameCalls) {
         EXPECT_NE(refused, sound);
         rig.close();
 
-        rig.driver->misbehave([&](auto& faults) {
-            faults.failing.clear();
-            faults.throwing = calls;
-        });
-        EXPECT_EQ(describe(rig.open(false)), refused);
+        for (const bool foreign : {false, true}) {
+            rig.driver->misbehave([&](auto& faults) {
+                faults.failing.clear();
+                faults.throwing = calls;
+                faults.foreignExceptions = foreign;
+            });
+            EXPECT_EQ(describe(rig.open(false)), refused) << "foreign " << foreign;
+            rig.close();
+        }
     }
 }
 
 TEST(ThrowingDriver, FailsTheStartWhereItThrewAndRunsOnceItBehaves) {
     using enum Call;
-    for (const Call call : {createBuffers, start}) {
-        SCOPED_TRACE(static_cast<int>(call));
-        Rig rig;
-        rig.open();
-        rig.driver->misbehave([&](auto& faults) { faults.throwing = {call}; });
-        EXPECT_EQ(rig.manager->start(), kResultFalse);
-        EXPECT_FALSE(rig.manager->isRunning());
+    for (const Call call : {createBuffers, start})
+        for (const bool foreign : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(call) << ", foreign " << foreign);
+            Rig rig;
+            rig.open();
+            rig.driver->misbehave([&](auto& faults) {
+                faults.throwing = {call};
+                faults.foreignExceptions = foreign;
+            });
+            EXPECT_EQ(rig.manager->start(), kResultFalse);
+            EXPECT_FALSE(rig.manager->isRunning());
 
-        rig.driver->misbehave([](auto& faults) { faults = {}; });
-        EXPECT_EQ(rig.manager->start(), kResultOk);
-        EXPECT_TRUE(loopsBack(rig));
-    }
+            rig.driver->misbehave([](auto& faults) { faults = {}; });
+            EXPECT_EQ(rig.manager->start(), kResultOk);
+            EXPECT_TRUE(loopsBack(rig));
+        }
 }
 
 // Counts

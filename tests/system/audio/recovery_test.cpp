@@ -53,11 +53,14 @@ TEST(Recovery, RestoresTheSameDelayWhenBlocksAreSlow) {
 
 /// Plays a steady stream, then some switches in which `call` fails or throws, then those in which the
 /// stream must heal.
-std::string playThrough(Mode mode, Standin::Call call, bool throws, int switches) {
+std::string playThrough(Mode mode, Standin::Call call, bool throws, bool foreign, int switches) {
     AudioPath path(mode);
     path.openAndStart();
     std::string played = path.play(8);
-    path.driver->misbehave([&](auto& faults) { (throws ? faults.throwing : faults.failing) = {call}; });
+    path.driver->misbehave([&](auto& faults) {
+        (throws ? faults.throwing : faults.failing) = {call};
+        faults.foreignExceptions = foreign;
+    });
     played += path.play(switches);
     path.driver->misbehave([](auto& faults) { faults = {}; });
     return played + path.play(kCallbacksToHeal);
@@ -71,11 +74,11 @@ TEST(Recovery, ADriverThatThrowsInABufferSwitchCostsWhatItsFailureWould) {
     } cases[] = {{getSamplePosition, AudioPath::kSilence}, {outputReady, AudioPath::kExact}};
     for (const Mode mode : {Mode::direct, Mode::fifo})
         for (const auto& [call, during] : cases)
-            for (const int switches : {1, 3}) {
-                SCOPED_TRACE(testing::Message()
-                             << mode << ", call " << static_cast<int>(call) << " x" << switches);
-                const std::string thrown = playThrough(mode, call, true, switches);
-                EXPECT_EQ(thrown, playThrough(mode, call, false, switches));
+            for (const auto& [foreign, switches] : {std::pair{false, 1}, {false, 3}, {true, 3}}) {
+                SCOPED_TRACE(testing::Message() << mode << ", call " << static_cast<int>(call) << " x"
+                                                << switches << ", foreign " << foreign);
+                const std::string thrown = playThrough(mode, call, true, foreign, switches);
+                EXPECT_EQ(thrown, playThrough(mode, call, false, false, switches));
                 EXPECT_EQ(thrown.substr(8, switches), std::string(switches, during)) << thrown;
                 EXPECT_EQ(thrown.find(AudioPath::kOther), std::string::npos) << thrown;
                 EXPECT_TRUE(thrown.ends_with("====")) << thrown;
