@@ -2,6 +2,7 @@
 
 #include "drivers/com_probe.h"
 #include "drivers/discovery.h"
+#include "drivers/folder_link.h"
 #include "drivers/texts.h"
 #include "platform/libraries.h"
 
@@ -59,8 +60,8 @@ TEST_F(DriverList, FindsModulesByTheirExtensionAtAnyDepth) {
         installModule(name);
     // A link back up to the folder of all modules, and one to a folder beside it.
     const std::filesystem::path deep = machine.installModule(QUARN_LOOPBACK_FILE, "f/g.txt").parent_path();
-    std::filesystem::create_directory_symlink(deep.parent_path().parent_path(), deep / "up");
-    std::filesystem::create_directory_symlink(deep.parent_path(), deep / "here");
+    const FolderLink up(deep.parent_path().parent_path(), deep / "up");
+    const FolderLink here(deep.parent_path(), deep / "here");
     for (const char* name : {"d.dll.bak", ".dll", "dll"})
         machine.installModule(QUARN_LOOPBACK_FILE, name);
     list.scan();
