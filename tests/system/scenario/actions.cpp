@@ -80,7 +80,8 @@ void failCall(Studio& studio, Random& random) {
 }
 
 void beginOutage(Studio& studio, Random& random) {
-    const auto outage = random.pick({Hardware::Outage::vanished, Hardware::Outage::noPosition});
+    using enum Hardware::Outage;
+    const auto outage = random.pick({vanished, noPosition, throwing});
     studio.hardware.beginOutage(outage, random.between(1, 20));
 }
 

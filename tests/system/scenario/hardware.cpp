@@ -123,7 +123,7 @@ void Hardware::feed(const Period& period) {
 }
 
 bool Hardware::isSwitchLost() const {
-    return outage == Outage::noPosition && !switchesWithTime;
+    return (outage == Outage::noPosition || outage == Outage::throwing) && !switchesWithTime;
 }
 
 void Hardware::read(const Period& period) {
@@ -183,8 +183,10 @@ void Hardware::beginOutage(Outage kind, int32_t length) {
         driver.misbehave([kind](auto& faults) {
             if (kind == Outage::vanished)
                 faults.vanished = true;
-            else
+            else if (kind == Outage::noPosition)
                 faults.failing.insert(Call::getSamplePosition);
+            else
+                faults.throwing = {Call::getSamplePosition, Call::outputReady};
         });
     });
 }
@@ -201,6 +203,7 @@ void Hardware::endOutage() {
     driver.misbehave([](auto& faults) {
         faults.vanished = false;
         faults.failing.erase(Call::getSamplePosition);
+        faults.throwing.clear();
     });
 }
 

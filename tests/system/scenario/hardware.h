@@ -19,7 +19,8 @@ namespace Kestrova::Quarn::Scenario {
 /// Any thread may call it. A misdeed is carried out between two buffer switches.
 class Hardware {
 public:
-    enum class Outage { vanished, noPosition };
+    /// `throwing`: the position and the notice that the output is ready throw.
+    enum class Outage { vanished, noPosition, throwing };
     /// What follows a buffer switch.
     enum class Pace { awaitBlock, awaitStall, hurry, dawdle };
 
