@@ -206,9 +206,11 @@ TEST(String, AnswersTrueOnlyForAnEditThatTookPlace) {
         for (int granted = 0;; ++granted) {
             FString string(before);
             bool answer = false;
+            // A function pointer of its own: clang 14 captures no structured binding.
+            const auto change = edit;
             const bool struck = [&] {
                 const MemoryShortage shortage(granted);
-                answer = edit(string);
+                answer = change(string);
                 return shortage.struck();
             }();
             EXPECT_TRUE(holds(string, answer ? after : before)) << name << " left " << describe(string);
