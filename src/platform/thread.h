@@ -43,6 +43,10 @@ bool joinThread(SystemThread* thread, uint32_t timeoutMs = kJoinWithoutLimit);
 /// reaches one, if ever. So only `joinThread` tells that the thread has ended, and until it does, what the
 /// thread uses must stay.
 void terminateThread(SystemThread* thread);
+/// From now on no `terminateThread` ends the calling thread. On Linux a request that could not be carried
+/// out at once stays pending, and is carried out at the thread's next cancellation point, wherever that
+/// lies: within a destructor the unwinding cannot pass, and ends the process. Windows has nothing pending.
+void refuseTermination();
 
 /// Stands for the calling thread. Not to be closed or handed to another thread.
 SystemThread* currentThread();

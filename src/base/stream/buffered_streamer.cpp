@@ -2,6 +2,7 @@
 
 #include "base/thread/lock.h"
 #include "base/thread/thread.h"
+#include "platform/thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,8 +87,12 @@ public:
     uint32_t run() override {
         // A guard, for ending the thread at a cancellation point unwinds the stack.
         const auto finish = [](StreamerIdleThread* self) {
-            if (self->fate.exchange(Fate::finished) == Fate::abandoned)
-                delete self;
+            if (self->fate.exchange(Fate::finished) != Fate::abandoned)
+                return;
+            // The host may wait where Linux would carry out the pending end that `kill` asked for, and
+            // ending the thread within this destructor would end the process.
+            Platform::refuseTermination();
+            delete self;
         };
         const std::unique_ptr<StreamerIdleThread, decltype(finish)> finishing(this, finish);
 

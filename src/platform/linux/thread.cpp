@@ -218,6 +218,10 @@ void terminateThread(SystemThread* thread) {
         pthread_cancel(launch.thread);
 }
 
+void refuseTermination() {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+}
+
 SystemThread* currentThread() {
     return createdSelf ? createdSelf : &foreignSelf;
 }

@@ -52,6 +52,8 @@ void terminateThread(SystemThread* thread) {
     TerminateThread(thread, 0);
 }
 
+void refuseTermination() {}
+
 SystemThread* currentThread() {
     return static_cast<SystemThread*>(GetCurrentThread());
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ struct Host : FObject, IHostLocation, IHostStreamOpener, IHostRingBuffer, IHostT
         EXPECT_EQ(closed, &stream);
         closedWith.push_back(stream.bytes);
         streamClosed = true;
+        onClose();
     }
 
     void setSize(int32_t bytes) override { ringSize = bytes; }
@@ -134,6 +136,7 @@ struct Host : FObject, IHostLocation, IHostStreamOpener, IHostRingBuffer, IHostT
     Stream stream;
     std::vector<std::string> closedWith;
     std::atomic<bool> streamClosed = false;
+    std::function<void()> onClose = [] {};
 
     std::mutex ringMutex;
     std::string ring;
@@ -244,6 +247,9 @@ TEST_F(BufferedStreamer, NeverBlocksAWriterWhileTheStreamIsStuck) {
 
 TEST_F(BufferedStreamer, LeavesWhatItsThreadUsesUntilTheThreadHasEnded) {
     // The thread waits for the clock of the host in an event of the library, where only Windows can end it.
+    // Once let go, it closes the stream. A host may wait there in a way that could end a thread: it must not
+    // end this one, which has been given up on, inside what it closes.
+    host.onClose = [] { FThread::sleep(1); };
     host.idleThread.close();
     open();
     host.idleThread.awaitPasser();
