@@ -12,13 +12,13 @@ struct Route {
     Route(IPort* from, IPort* to)
         : input(FObject::fromUnknown<Port>(from)), output(FObject::fromUnknown<Port>(to)) {
         if (input && output && input->isMonitorEnabled() && output->isMonitorEnabled() &&
-            input->getDevice() == output->getDevice())
-            device = input->getDevice();
+            input->getAttachedDevice() == output->getAttachedDevice())
+            device = input->getAttachedDevice();
     }
 
     Port* const input;
     Port* const output;
-    Device* device = nullptr; ///< Only when both ports are its own, and monitor-enabled.
+    Device* device = nullptr; ///< Only when both ports are its own, attached, and monitor-enabled.
 };
 
 } // namespace

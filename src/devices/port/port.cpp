@@ -106,7 +106,9 @@ Result Port::setMonitorEnabled(bool enable) {
 
 bool Port::isMonitorCapable() {
     const QueryScope query;
-    return driver() && driver()->canChannelMonitor(isInput(), getChannelIndex());
+    Device* const attachedTo = getAttachedDevice();
+    OksaDevice* const attachedDriver = attachedTo ? attachedTo->getOksaDevice() : nullptr;
+    return attachedDriver && attachedDriver->canChannelMonitor(isInput(), getChannelIndex());
 }
 
 bool Port::queryMonitorEnabled() const {

@@ -51,6 +51,9 @@ public:
     // For the device, under the control lock
 
     Device* getDevice() const { return device; }
+    /// Also for an audio thread's query: the device only while the port has its channel. A device that
+    /// has let go of its driver may be torn down on the timer's thread while a block still asks its port.
+    Device* getAttachedDevice() const { return facts->attached ? device : nullptr; }
     /// For good: the port's channel is gone from the driver, or the device itself is going.
     void leaveDevice();
 

@@ -45,6 +45,8 @@ public:
                 keep(block.devices);
             else if (this->what.letGoIn == LetGoIn::process)
                 letGo();
+            if (askOldPort && released)
+                askAfterRelease();
         };
         path.onSystemCall = [this](SystemCall call) {
             const bool asked =
@@ -103,6 +105,10 @@ public:
             stepper.join();
     }
 
+    /// In each block after the release, the client asks the old device's port what a block may ask.
+    std::atomic<bool> askOldPort = false;
+    std::atomic<int> answersAfterRelease = 0;
+
     /// A port answers for its device only while the device is there.
     bool isOldDeviceGone() const { return oldPort->setActive(true) == kResultFalse; }
 
@@ -119,6 +125,12 @@ private:
             keptObject.reset(Standin::query<IDevice>(devices.at(0)).release());
         }
         kept = true;
+    }
+
+    void askAfterRelease() {
+        IPort* const port = oldPort.get();
+        if (!port->isMonitorCapable() && !path.manager->canMonitor(port, port))
+            ++answersAfterRelease;
     }
 
     void letGo() {
@@ -165,6 +177,24 @@ TEST_P(LastRelease, OnAnAudioThreadDuringAStopNeitherWaitsNorOutlastsTheStop) {
         EXPECT_EQ(client.callsInRelease, 0);
         EXPECT_TRUE(client.isOldDeviceGone());
     }
+}
+
+// The timer tears the old device down while blocks still ask its port, which the client holds.
+TEST_P(LastRelease, LeavesAPortThatABlockAsksAfterwardsNothingOfTheDeviceThatIsTornDown) {
+    LateClient client(GetParam(), kCases[0]);
+    client.askOldPort = true;
+    client.keepAndClose();
+    client.startAnother();
+    client.release();
+    const auto answered = [&](int count) {
+        return eventually([&] { return client.answersAfterRelease.load() >= count; });
+    };
+    ASSERT_TRUE(answered(1));
+    client.path.tick();
+    ASSERT_TRUE(answered(client.answersAfterRelease + 2));
+    client.stopStepping();
+    client.path.awaitBlocks();
+    EXPECT_TRUE(client.isOldDeviceGone());
 }
 
 /// The ways in which a host lets the library do what an audio thread has left behind.
