@@ -45,9 +45,11 @@ FPtr<IOksaDriverExtension> OksaDevice::loadExtension() const {
     if (!loader)
         return {};
     FPtr<IUnknown> component = owned(loader->loadComponent(kOksaExtensionCategory, driverName.text8()));
-    auto loaded = queryAs<IOksaDriverExtension>(component);
+    // The component comes from the driver's maker, so it is asked and let go of as the driver is.
+    auto loaded = guardedQuery<IOksaDriverExtension>(component.get());
     if (component && !loaded)
         loader->unloadComponent(component.detach());
+    guardedReset(component);
     return loaded;
 }
 

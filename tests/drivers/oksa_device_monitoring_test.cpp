@@ -185,6 +185,14 @@ TEST_F(HostedMonitoring, TheHostsExtensionServesADriverWithoutOne) {
     EXPECT_EQ(host.unloadedComponents(), 2);
 }
 
+TEST_F(HostedMonitoring, AComponentThatThrowsWhenAskedIsNoExtension) {
+    component->optionalInterfaces = {IOksaDriverExtension::iid};
+    component->queriesThrow = true;
+    ASSERT_NO_THROW(open());
+    EXPECT_FALSE(device->hasExtensionMonitoring());
+    EXPECT_EQ(host.unloadedComponents(), 1);
+}
+
 TEST_F(HostedMonitoring, TheDriversOwnExtensionComesFirstAndAlsoGoesBackThroughTheHost) {
     driver->optionalInterfaces = component->optionalInterfaces = {IOksaDriverExtension::iid};
     open();

@@ -42,6 +42,7 @@ public:
     std::vector<OksaClockSource> clockSources;
     std::optional<int32_t> claimedClockSources;
     uint32_t timingMode = 0;
+    bool queriesThrow = false; ///< Every `queryInterface` throws.
     int64_t position = 0;
     int64_t time = 0;
 
@@ -57,6 +58,12 @@ public:
             fill(records[index].info.name, names[index]);
         }
         return records;
+    }
+
+    Result queryInterface(const Uid* id, void** obj) override {
+        if (queriesThrow)
+            throw std::runtime_error("queryInterface");
+        return Object::queryInterface(id, obj);
     }
 
     /// The calls since the last taking.
