@@ -58,8 +58,9 @@ TEST_F(DriverList, IsEmptyOnAMachineWithoutDrivers) {
 TEST_F(DriverList, FindsModulesByTheirExtensionAtAnyDepth) {
     for (const char* name : {"a.DLL", "b.dll/deep/c.dll", "e.x.dll"})
         installModule(name);
-    // A link back up to the folder of all modules, and one to a folder beside it.
-    const std::filesystem::path deep = machine.installModule(QUARN_LOOPBACK_FILE, "f/g.txt").parent_path();
+    // Links back up, by two levels and by one. They lead to no folder beyond this test's own, so neither
+    // could lead a removal that follows links anywhere else.
+    const std::filesystem::path deep = machine.installModule(QUARN_LOOPBACK_FILE, "f/g/h.txt").parent_path();
     const FolderLink up(deep.parent_path().parent_path(), deep / "up");
     const FolderLink here(deep.parent_path(), deep / "here");
     for (const char* name : {"d.dll.bak", ".dll", "dll"})

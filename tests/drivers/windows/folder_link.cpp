@@ -52,8 +52,13 @@ std::string quoted(const std::string& text) {
 
 FolderLink::FolderLink(const std::filesystem::path& target, std::filesystem::path link)
     : link(std::move(link)) {
+    // What is there already is neither taken for the link nor removed in the end.
+    if (isThere(this->link))
+        throw std::runtime_error("the place of the link is taken");
+    // With -T a folder that has come to be in the link's place fails the link, where plain `ln` would put
+    // the link into that folder, where nobody removes it.
     if (const std::string from = hostPath(this->link); !from.empty())
-        runOnHost("ln", "-s " + quoted(hostPath(target)) + " " + quoted(from), this->link, true);
+        runOnHost("ln", "-sT -- " + quoted(hostPath(target)) + " " + quoted(from), this->link, true);
     else if (!CreateSymbolicLinkW(this->link.c_str(), target.c_str(),
                                   SYMBOLIC_LINK_FLAG_DIRECTORY |
                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
@@ -62,12 +67,13 @@ FolderLink::FolderLink(const std::filesystem::path& target, std::filesystem::pat
 
 FolderLink::~FolderLink() {
     try {
+        // Without -r, `rm` removes no folder, and it does not follow a link.
         if (const std::string from = hostPath(link); !from.empty())
-            runOnHost("rm", quoted(from), link, false);
+            runOnHost("rm", "-- " + quoted(from), link, false);
         else
             RemoveDirectoryW(link.c_str());
     } catch (const std::runtime_error&) {
-        // The machine's own cleaning up removes it then.
+        // The link stays, within the folder that it leads to.
     }
 }
 
