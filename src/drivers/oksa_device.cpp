@@ -26,7 +26,7 @@ OksaDevice::~OksaDevice() {
     if (manager)
         manager->closeDriver(driver);
     else if (driver)
-        driver->release();
+        guarded([this] { driver->release(); });
 }
 
 void OksaDevice::probeDriver() {

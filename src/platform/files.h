@@ -30,7 +30,7 @@ struct FolderId {
     auto operator<=>(const FolderId&) const = default;
 };
 
-/// None when the folder cannot be opened.
+/// None when the folder cannot be opened, or its file system does not tell folders apart.
 std::optional<FolderId> folderId(const std::u16string& path);
 
 /// Whether a file exists and can be opened for reading. The user is shown no dialog about it.

@@ -49,8 +49,10 @@ std::optional<FolderId> folderId(const std::u16string& path) {
         return std::nullopt;
     const std::unique_ptr<void, decltype(&CloseHandle)> closer(folder, CloseHandle);
     BY_HANDLE_FILE_INFORMATION information;
+    // Some file systems give every file the index 0; such folders cannot be told apart.
     if (!GetFileInformationByHandle(folder, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0))
         return std::nullopt;
     return FolderId{information.dwVolumeSerialNumber,
                     uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
