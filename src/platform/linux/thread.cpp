@@ -233,7 +233,13 @@ OwnedThread openThread(uint32_t id) {
 }
 
 uint32_t currentThreadId() {
-    return static_cast<uint32_t>(gettid());
+    // The system call can cost as much as a whole block of audio, and an audio thread asks on every buffer
+    // switch. Static storage of the initial-exec kind is set aside for every thread when the library is
+    // loaded, so keeping the id there allocates nothing.
+    [[gnu::tls_model("initial-exec")]] static thread_local uint32_t id = 0;
+    if (id == 0)
+        id = static_cast<uint32_t>(gettid());
+    return id;
 }
 
 uint32_t getThreadId(SystemThread* thread) {
