@@ -12,11 +12,17 @@
 namespace Kestrova::Fuzz {
 namespace {
 
-/// A stream in memory that starts at `origin`, as a file might far into a larger one. It may be told to
-/// take no more than `limit` bytes at a time.
+/// A stream in memory that starts at `origin`, as a file might far into a larger one, and ends where
+/// positions do: it holds no byte beyond the largest. It may be told to take no more than `limit` bytes
+/// at a time, and to answer the next `tell`s with `forgedTells`, as a broken stream might.
 class MemoryStream final : public IByteStream {
 public:
-    MemoryStream(std::vector<uint8_t> bytes, int64_t origin) : bytes(std::move(bytes)), origin(origin) {}
+    MemoryStream(std::vector<uint8_t> content, int64_t origin)
+        : bytes(std::move(content)),
+          capacity(static_cast<size_t>(std::min(kLargestOffset, INT64_MAX - origin))), origin(origin) {
+        if (bytes.size() > capacity)
+            bytes.resize(capacity);
+    }
 
     Result queryInterface(const Uid*, void** obj) override {
         *obj = nullptr;
@@ -35,7 +41,8 @@ public:
         return kResultOk;
     }
     Result write(const void* buffer, int32_t size, int32_t* done) override {
-        const size_t count = std::min(static_cast<size_t>(std::max(size, 0)), limit);
+        const size_t count =
+            std::min({static_cast<size_t>(std::max(size, 0)), limit, capacity - std::min(at, capacity)});
         if (bytes.size() < at + count)
             bytes.resize(at + count);
         std::copy_n(static_cast<const uint8_t*>(buffer), count, bytes.begin() + static_cast<ptrdiff_t>(at));
@@ -50,7 +57,7 @@ public:
         // Where the sum would leave the stream, or come before its start, the position stays.
         int64_t target = 0;
         if (!__builtin_add_overflow(base, position, &target) && target >= origin &&
-            target - origin <= kLargestOffset)
+            static_cast<uint64_t>(target - origin) <= capacity)
             at = static_cast<size_t>(target - origin);
         if (newPosition)
             *newPosition = origin + static_cast<int64_t>(at);
@@ -58,11 +65,17 @@ public:
     }
     Result tell(int64_t* position) override {
         *position = origin + static_cast<int64_t>(at);
+        if (!forgedTells.empty()) {
+            *position = forgedTells.back();
+            forgedTells.pop_back();
+        }
         return kResultOk;
     }
 
     static constexpr int64_t kLargestOffset = int64_t{1} << 33;
     std::vector<uint8_t> bytes;
+    std::vector<int64_t> forgedTells; ///< The next answer last.
+    const size_t capacity;
     size_t at = 0;
     size_t limit = SIZE_MAX;
     const int64_t origin;
@@ -202,37 +215,67 @@ void readOne(Input& input, FByteStreamer& streamer, MemoryStream& stream, Decode
 /// Chunks within chunks: each one's end is where its size says, whatever the reader took of it.
 void readChunks(Input& input, FByteStreamer& streamer, MemoryStream& stream, Decoder& decoder, int depth) {
     FStreamChunk chunk(streamer);
-    const int64_t start = stream.origin + static_cast<int64_t>(stream.at);
+    int64_t start = stream.origin + static_cast<int64_t>(stream.at);
+    if (input.ConsumeIntegralInRange(0, 7) == 0)
+        stream.forgedTells.push_back(start = input.ConsumeIntegral<int64_t>());
     const auto [size, complete] = decoder.read<uint32_t>();
     QUARN_FUZZ_CHECK(chunk.beginRead() == size);
-    const int64_t end = start + 4 + size;
-    QUARN_FUZZ_CHECK(chunk.position == end);
+    // No chunk where its end would lie beyond the largest position, or its start names none.
+    const int64_t end = start >= 0 && size <= INT64_MAX - 4 - start ? start + 4 + size : -1;
+    QUARN_FUZZ_CHECK(chunk.position == end && stream.forgedTells.empty());
     for (int count = input.ConsumeIntegralInRange(0, 3); count > 0; --count)
         if (depth < 3 && input.ConsumeBool())
             readChunks(input, streamer, stream, decoder, depth + 1);
         else
             readOne(input, streamer, stream, decoder);
     chunk.endRead();
-    if (end - stream.origin <= MemoryStream::kLargestOffset)
+    if (end >= stream.origin && static_cast<uint64_t>(end - stream.origin) <= stream.capacity)
         decoder.at = static_cast<size_t>(end - stream.origin);
     QUARN_FUZZ_CHECK(stream.at == decoder.at);
 }
 
-/// Values written in chunks read back as they were, and each chunk's size is what it holds.
+/// Values written in chunks read back as they were, and each chunk's size is what it holds. A stream that
+/// ends before them takes what fits; one that names positions that make no chunk has none filled in.
 void writeAndReadBack(Input& input, MemoryStream& stream, FByteStreamer::ByteOrder order) {
     FStreamAdapter streamer(&stream, order);
+    // A forged position may lie anywhere, also more than 2^63 from the other.
+    const auto position = [&] {
+        const int64_t honest = stream.origin + static_cast<int64_t>(stream.at);
+        if (input.ConsumeIntegralInRange(0, 3) != 0)
+            return std::pair{honest, false};
+        stream.forgedTells.push_back(input.ConsumeIntegral<int64_t>());
+        return std::pair{stream.forgedTells.back(), true};
+    };
+    size_t written = 0;
+    const auto write = [&](size_t count) {
+        const size_t taken = std::min(count, stream.capacity - written);
+        written += taken;
+        return taken == count;
+    };
+
     std::vector<uint64_t> values;
-    std::vector<uint32_t> sizes;
     FStreamChunk chunk(streamer);
-    QUARN_FUZZ_CHECK(chunk.beginWrite() == 4);
+    const auto [begin, beginForged] = position();
+    QUARN_FUZZ_CHECK(chunk.beginWrite() == static_cast<int32_t>(std::min<size_t>(4, stream.capacity)));
+    bool whole = write(4);
     for (int count = input.ConsumeIntegralInRange(0, 8); count > 0; --count) {
         values.push_back(input.ConsumeIntegral<uint64_t>());
-        QUARN_FUZZ_CHECK(streamer.writeUInt64(values.back()));
+        QUARN_FUZZ_CHECK(streamer.writeUInt64(values.back()) == write(8));
     }
-    const std::string text = input.ConsumeRandomLengthString(30);
-    QUARN_FUZZ_CHECK(streamer.writeStr8(text.c_str()));
-    const auto size = static_cast<uint32_t>(8 * values.size() + 4 + std::strlen(text.c_str()) + 1);
+    const std::string text = input.ConsumeRandomLengthString(30).c_str();
+    QUARN_FUZZ_CHECK(streamer.writeStr8(text.c_str()) == (write(4) && write(text.size() + 1)));
+    QUARN_FUZZ_CHECK(stream.at == written);
+    whole = whole && written == 8 * values.size() + 4 + text.size() + 1 + 4;
+
+    const auto [end, endForged] = position();
+    // The size goes where the stream says the chunk began, if it seeks there and it has room.
+    const bool sizeWritten =
+        begin >= stream.origin && static_cast<uint64_t>(begin - stream.origin) + 4 <= stream.capacity;
+    const bool spans = begin >= 0 && end >= begin && end - begin >= 4 && end - begin - 4 <= UINT32_MAX;
+    const uint32_t size = spans && sizeWritten ? static_cast<uint32_t>(end - begin - 4) : 0;
     QUARN_FUZZ_CHECK(chunk.endWrite() == size);
+    if (!whole || beginForged || endForged)
+        return;
 
     stream.at = 0;
     FStreamChunk reading(streamer);
@@ -242,7 +285,7 @@ void writeAndReadBack(Input& input, MemoryStream& stream, FByteStreamer::ByteOrd
         QUARN_FUZZ_CHECK(streamer.readUInt64(read) && read == value);
     }
     const std::unique_ptr<char[]> readText = streamer.readStr8();
-    QUARN_FUZZ_CHECK(readText && readText.get() == std::string(text.c_str()));
+    QUARN_FUZZ_CHECK(readText && readText.get() == text);
     reading.endRead();
     QUARN_FUZZ_CHECK(stream.at == size + 4);
 }
@@ -256,9 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input(data, size);
     const auto order =
         input.ConsumeBool() ? FByteStreamer::ByteOrder::bigEndian : FByteStreamer::ByteOrder::littleEndian;
-    // A chunk's end is computed in 64 bits from its start; a stream that begins so far out that a chunk
-    // could end beyond INT64_MAX is left out until that sum is checked first.
-    const auto origin = input.ConsumeIntegralInRange<int64_t>(0, INT64_MAX - (int64_t{1} << 34));
+    // The stream may begin anywhere, up to the largest position.
+    const auto origin = input.ConsumeIntegralInRange<int64_t>(0, INT64_MAX);
     const auto script = input.ConsumeIntegralInRange<size_t>(0, 200);
     const std::vector<uint8_t> steps = input.ConsumeBytes<uint8_t>(script);
     const std::vector<uint8_t> bytes = input.ConsumeRemainingBytes<uint8_t>();
