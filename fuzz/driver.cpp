@@ -111,12 +111,11 @@ public:
     // IOksaChannelDetails
 
     int32_t getGroupCount(int32_t* count) override {
-        // A count that the driver does not back costs a call per group, so it stays small here.
-        *count = groupCount = input.ConsumeIntegralInRange(-2, 300);
+        *count = groupCount = input.ConsumeIntegral<int32_t>();
         return answer();
     }
     int32_t getGroupName(int32_t group, char16_t* name) override {
-        QUARN_FUZZ_CHECK(group >= 0 && group < groupCount);
+        QUARN_FUZZ_CHECK(group >= 0 && group < groupCount && group < OksaDevice::kMostGroups);
         std::u16string text;
         for (int32_t count = input.ConsumeIntegralInRange(0, kOksaGroupNameSize); count > 0; --count)
             text.push_back(input.ConsumeIntegral<char16_t>());
@@ -135,7 +134,8 @@ public:
         describe(details->info);
         const std::string name8 = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(0, 128));
         std::memcpy(details->name8, name8.data(), name8.size());
-        details->groupIndex = input.ConsumeIntegralInRange(-1, 300);
+        details->groupIndex =
+            input.ConsumeBool() ? input.ConsumeIntegralInRange(-1, 300) : input.ConsumeIntegral<int32_t>();
         details->validBits = input.ConsumeIntegral<int32_t>();
         details->detailValue = input.ConsumeIntegral<uint32_t>();
         for (int32_t count = input.ConsumeIntegralInRange(0, 128), index = 0; index < count; ++index)
@@ -272,8 +272,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         driver.addRef();
         const auto device = makeOwned<OksaDevice>(&driver, "fuzz", nullptr);
         QUARN_FUZZ_CHECK(std::string(device->getDriverName().text8()) == driver.driverName);
-        QUARN_FUZZ_CHECK(device->getBufferSize() ==
-                         (driver.bufferSizeAnswer == kOksaOk ? std::max(driver.preferredSize, 0) : 0));
+        const bool sized = driver.bufferSizeAnswer == kOksaOk && driver.preferredSize > 0 &&
+                           driver.preferredSize <= OksaDevice::kLargestBufferSize;
+        QUARN_FUZZ_CHECK(device->getBufferSize() == (sized ? driver.preferredSize : 0));
         checkChannels(device->getInputs(), driver, true);
         checkChannels(device->getOutputs(), driver, false);
         for (int32_t step = 0; step < 4 && input.remaining_bytes() > 0; ++step)
