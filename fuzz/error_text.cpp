@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Kestrova::Quarn;
     using namespace Kestrova::Quarn::Fuzz;
     Input input(data, size);
-    *script = {};
-    script->input = &input;
+    script->restart(&input);
 
     ErrorText error;
     const bool asked = input.ConsumeBool();

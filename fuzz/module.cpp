@@ -21,9 +21,9 @@ const std::u16string path = scriptedModulePath();
 ModuleScript* script = nullptr;
 
 /// A field's text: up to its first zero, or all of it.
-template <class Text>
-Text upToZero(const Text& field) {
-    return Text(field.begin(), std::find(field.begin(), field.end(), typename Text::value_type{}));
+template <class Unit, size_t size>
+std::basic_string<Unit> upToZero(const Unit (&field)[size]) {
+    return std::basic_string<Unit>(field, std::find(field, field + size, Unit{}));
 }
 
 bool isAscii(const std::string& text) {
@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Kestrova::Quarn;
     using namespace Kestrova::Quarn::Fuzz;
     Input input(data, size);
-    *script = {};
-    script->input = &input;
+    script->restart(&input);
 
     const auto module = makeOwned<OksaModuleFile>(path);
     const std::vector<FPtr<OksaDriverInfo>> drivers = findModuleDrivers(*module);

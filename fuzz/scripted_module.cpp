@@ -4,6 +4,7 @@
 #include <quarn/driver.h>
 #include <quarn/plugin_factory.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -94,16 +95,16 @@ public:
     }
     Result getClassInfo(int32_t index, ClassInfo* info) override {
         ClassAnswer& answer = describe(index, false);
-        std::memcpy(info->category, answer.category.data(), sizeof info->category);
-        std::memcpy(info->name, answer.name8.data(), sizeof info->name);
+        std::memcpy(info->category, answer.category, sizeof info->category);
+        std::memcpy(info->name, answer.name8, sizeof info->name);
         info->cid = answer.cid;
         return answer.result;
     }
     Result getClassInfo2(int32_t, ClassInfo2*) override { return kNotImplemented; }
     Result getClassInfoUnicode(int32_t index, ClassInfoUnicode* info) override {
         ClassAnswer& answer = describe(index, true);
-        std::memcpy(info->category, answer.category.data(), sizeof info->category);
-        std::copy(answer.name.begin(), answer.name.end(), info->name);
+        std::memcpy(info->category, answer.category, sizeof info->category);
+        std::copy_n(answer.name, 64, info->name);
         info->cid = answer.cid;
         return answer.result;
     }
@@ -114,20 +115,25 @@ public:
     }
 
 private:
+    static void widenBytes(ClassAnswer& answer) {
+        std::ranges::transform(answer.name8, answer.name,
+                               [](char byte) { return static_cast<uint8_t>(byte); });
+    }
+
     /// The record of a class, noted before it is handed over; a question may also end in a throw.
     static ClassAnswer& describe(int32_t index, bool unicode) {
-        ClassAnswer answer{
-            index, kResultOk, unicode, {}, std::string(32, 0), std::u16string(64, 0), std::string(64, 0)};
+        ClassAnswer& answer =
+            script.answers.emplace_back(ClassAnswer{index, kResultOk, unicode, {}, {}, {}, {}});
         if (!script.input) {
-            std::memcpy(answer.category.data(), kOksaDriverCategory, sizeof kOksaDriverCategory);
-            answer.name8 = "Scripted";
-            answer.name8.resize(64);
-            answer.name.assign(answer.name8.begin(), answer.name8.end());
-            return script.answers.emplace_back(answer);
+            std::memcpy(answer.category, kOksaDriverCategory, sizeof kOksaDriverCategory);
+            std::copy_n("Scripted", 8, answer.name8);
+            widenBytes(answer);
+            return answer;
         }
         Input& input = *script.input;
         const int choice = input.ConsumeIntegralInRange(0, 15);
         if (choice == 15) {
+            script.answers.pop_back();
             script.threw = true;
             throw 1;
         }
@@ -137,14 +143,13 @@ private:
         std::memcpy(&answer.cid, cid.data(), cid.size());
         // A category of a driver, perhaps with something behind its terminator, or any bytes.
         switch (input.ConsumeIntegralInRange(0, 3)) {
-        case 2: std::memcpy(answer.category.data(), kOksaDriverCategory, sizeof kOksaDriverCategory); break;
+        case 2: std::memcpy(answer.category, kOksaDriverCategory, sizeof kOksaDriverCategory); break;
         case 3:
-            std::memcpy(answer.category.data(), kOksaNonMixableDriverCategory,
-                        sizeof kOksaNonMixableDriverCategory);
+            std::memcpy(answer.category, kOksaNonMixableDriverCategory, sizeof kOksaNonMixableDriverCategory);
             break;
         default: {
             const std::string bytes = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(0, 32));
-            std::memcpy(answer.category.data(), bytes.data(), bytes.size());
+            std::memcpy(answer.category, bytes.data(), bytes.size());
             break;
         }
         }
@@ -155,8 +160,8 @@ private:
             else
                 answer.name8[unit] = static_cast<char>(input.ConsumeIntegral<uint8_t>());
         if (!unicode)
-            answer.name.assign(answer.name8.begin(), answer.name8.end());
-        return script.answers.emplace_back(answer);
+            widenBytes(answer);
+        return answer;
     }
 };
 

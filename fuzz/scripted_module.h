@@ -19,9 +19,9 @@ struct ClassAnswer {
     Result result;
     bool unicode; ///< Given as a `ClassInfoUnicode` record.
     Uid cid;
-    std::string category; ///< The whole field, as written.
-    std::u16string name;  ///< The whole field, each byte widened in an 8-bit record.
-    std::string name8;    ///< The whole field of an 8-bit record.
+    char category[32]; ///< The whole field, as written.
+    char16_t name[64]; ///< The whole field, each byte widened in an 8-bit record.
+    char name8[64];    ///< The whole field of an 8-bit record.
 };
 
 /// What the module answers from, and what it noted. Without input, the factory offers one driver.
@@ -34,6 +34,15 @@ struct ModuleScript {
     int32_t liveDrivers = 0;
     bool initRefused = false;
     std::string errorMessage; ///< The whole field, as written.
+
+    /// Answers from `newInput` from now on, and forgets what was noted; keeps the room for it.
+    void restart(Input* newInput) {
+        std::vector<ClassAnswer> kept = std::move(answers);
+        kept.clear();
+        *this = {};
+        input = newInput;
+        answers = std::move(kept);
+    }
 };
 
 using ScriptFunction = ModuleScript*();
