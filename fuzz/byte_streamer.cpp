@@ -17,9 +17,9 @@ namespace {
 /// at a time, and to answer the next `tell`s with `forgedTells`, as a broken stream might.
 class MemoryStream final : public IByteStream {
 public:
-    MemoryStream(std::vector<uint8_t> content, int64_t origin)
+    MemoryStream(std::vector<uint8_t> content, int64_t origin, int64_t largestOffset = kLargestOffset)
         : bytes(std::move(content)),
-          capacity(static_cast<size_t>(std::min(kLargestOffset, INT64_MAX - origin))), origin(origin) {
+          capacity(static_cast<size_t>(std::min(largestOffset, INT64_MAX - origin))), origin(origin) {
         if (bytes.size() > capacity)
             bytes.resize(capacity);
     }
@@ -320,7 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 readOne(choices, streamer, stream, decoder);
     }
     {
-        MemoryStream stream({}, origin);
+        // Small, for a forged position may send the size anywhere in it.
+        MemoryStream stream({}, origin, 1024);
         Input choices(bytes.data(), bytes.size());
         writeAndReadBack(choices, stream, order);
     }
