@@ -104,8 +104,9 @@ std::vector<FPtr<OksaDriverInfo>> findModuleDrivers(OksaModuleFile& module) {
     guarded([&] {
         module.load();
         IPluginFactory* factory = module.getFactory();
-        for (int32_t index = 0; factory && index < std::min(factory->countClasses(), kMostModuleClasses);
-             ++index)
+        // Asked once, for a module may answer another count each time.
+        const int32_t classes = factory ? std::min(factory->countClasses(), kMostModuleClasses) : 0;
+        for (int32_t index = 0; index < classes; ++index)
             if (auto driver = readModuleDriver(module, index))
                 drivers.push_back(std::move(driver));
     });
