@@ -34,7 +34,7 @@ Directive takeDirective(Input& input) {
 
     const char conversion = input.PickValueInArray(
         {'d', 'i', 'u', 'o', 'x', 'X', 'c', 's', 'e', 'E', 'f', 'F', 'g', 'G', 'a', 'A', '%'});
-    const std::string spec = "%" + flags + width + precision;
+    const std::string head = "%" + flags + width + precision;
     switch (conversion) {
     case '%': return {"%%", "%%", 0};
     case 's': {
@@ -59,19 +59,19 @@ Directive takeDirective(Input& input) {
     case 'x':
     case 'X':
         switch (input.ConsumeIntegralInRange(0, 4)) {
-        case 0: return {spec + conversion, spec + conversion, input.ConsumeIntegral<int>()};
-        case 1: return {spec + "hh" + conversion, spec + "hh" + conversion, input.ConsumeIntegral<int>()};
-        case 2: return {spec + "h" + conversion, spec + "h" + conversion, input.ConsumeIntegral<int>()};
+        case 0: return {head + conversion, head + conversion, input.ConsumeIntegral<int>()};
+        case 1: return {head + "hh" + conversion, head + "hh" + conversion, input.ConsumeIntegral<int>()};
+        case 2: return {head + "h" + conversion, head + "h" + conversion, input.ConsumeIntegral<int>()};
         case 3:
-            return {spec + "I64" + conversion, spec + "ll" + conversion, input.ConsumeIntegral<long long>()};
+            return {head + "I64" + conversion, head + "ll" + conversion, input.ConsumeIntegral<long long>()};
         default:
-            return {spec + "ll" + conversion, spec + "ll" + conversion, input.ConsumeIntegral<long long>()};
+            return {head + "ll" + conversion, head + "ll" + conversion, input.ConsumeIntegral<long long>()};
         }
     default: {
         double value = 0;
         const auto bits = input.ConsumeIntegral<uint64_t>();
         std::memcpy(&value, &bits, sizeof value);
-        return {spec + conversion, spec + conversion, value};
+        return {head + conversion, head + conversion, value};
     }
     }
 }
