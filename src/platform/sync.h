@@ -1,6 +1,9 @@
 // The system's locks, semaphores and events. Any thread may use them, and none allocates once it is
 // made. A thread that a semaphore or an event has woken may destroy it at once. On Linux no wait here ends
 // a thread that `terminateThread` was asked to end (see there).
+//
+// A post or a signal calls the system only to wake a thread that sleeps on it, so an audio thread may
+// post where nobody waits. A manual or named event on Windows is the exception: it is the system's own.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +54,7 @@ public:
     SyncStatus post(int32_t count = 1, int32_t* previousCount = nullptr);
 
 private:
-    alignas(8) std::byte native[8];
+    alignas(8) std::byte native[16];
 };
 
 /// A flag to wait for. One that the system refused to make fails every operation.
@@ -74,7 +77,7 @@ public:
     SyncStatus wait(uint32_t timeoutMs);
 
 private:
-    alignas(8) std::byte native[8];
+    alignas(8) std::byte native[16];
 };
 
 } // namespace Kestrova::Platform

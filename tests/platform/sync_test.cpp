@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -89,6 +90,36 @@ TEST(Event, AManualOneLetsEveryonePassUntilItIsReset) {
         event.signal();
     });
     EXPECT_EQ(event.wait(0), kSyncOk);
+}
+
+// A wait may run out just as a post comes for it. Then the post must let this wait or the next one
+// through, and no other.
+TEST(Sync, AWaitThatRunsOutAsItIsWokenNeitherLosesNorKeepsThePost) {
+    constexpr int kRounds = 600;
+    const auto pingPong = [](auto& gate, auto open) {
+        std::atomic<int> opened = 0;
+        Semaphore passed(0);
+        const std::jthread waiter([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                while (gate.wait(round % 3) != kSyncOk) {
+                }
+                EXPECT_LE(round, opened - 1) << "a wait passed that nothing had let through";
+                passed.post();
+            }
+        });
+        for (int round = 0; round < kRounds; ++round) {
+            for (int spin = 0; spin < round % 5 * 50; ++spin) // Varies the moment of the post.
+                std::this_thread::yield();
+            ++opened;
+            open();
+            ASSERT_EQ(passed.wait(kPatienceMs), kSyncOk) << "the post of round " << round << " was lost";
+        }
+        EXPECT_EQ(gate.wait(5), kSyncTimedOut) << "a post was kept";
+    };
+    Semaphore semaphore(0);
+    pingPong(semaphore, [&] { semaphore.post(); });
+    Event event(Event::Reset::automatic);
+    pingPong(event, [&] { event.signal(); });
 }
 
 TEST(Sync, AWokenThreadMayDestroyWhatWokeIt) {

@@ -5,7 +5,8 @@
 namespace Kestrova {
 
 /// An auto-reset event for any thread, not signalled at first. A signal lets one wait pass, now or
-/// later; signals do not add up. `signal` and `reset` neither wait nor allocate.
+/// later; signals do not add up. `signal` and `reset` neither wait nor allocate, and `signal` calls the
+/// system only when a thread waits, so an audio thread may signal where nobody may be waiting.
 class FEvent {
 public:
     static constexpr uint32_t kForever = Platform::kWaitForever;

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 using Standin::Call;
 using Support = Standin::LoopbackSettings::Support;
 
-enum class Kept { list, device };
+enum class Kept { list, listTwice, device };
 enum class LetGoIn { process, timePosition };
 
 struct Case {
@@ -20,15 +20,15 @@ struct Case {
 };
 
 std::ostream& operator<<(std::ostream& stream, const Case& what) {
-    return stream << (what.kept == Kept::list ? "the list" : "the device") << " let go of in "
+    constexpr const char* kKept[] = {"the list", "the list, held twice", "the device"};
+    return stream << kKept[static_cast<int>(what.kept)] << " let go of in "
                   << (what.letGoIn == LetGoIn::process ? "a block" : "the time-position listener");
 }
 
 constexpr Case kCases[] = {
-    {Kept::list, LetGoIn::process},
-    {Kept::device, LetGoIn::process},
-    {Kept::list, LetGoIn::timePosition},
-    {Kept::device, LetGoIn::timePosition},
+    {Kept::list, LetGoIn::process},      {Kept::device, LetGoIn::process},
+    {Kept::list, LetGoIn::timePosition}, {Kept::device, LetGoIn::timePosition},
+    {Kept::listTwice, LetGoIn::process},
 };
 
 /// A client that keeps what a block of one device gave it, and lets go of it in the stream of the next
@@ -49,8 +49,8 @@ public:
                 askAfterRelease();
         };
         path.onSystemCall = [this](SystemCall call) {
-            const bool asked =
-                call == SystemCall::heap || call == SystemCall::block || call == SystemCall::wait;
+            // Nobody waits for the release, so it has no thread to wake either.
+            const bool asked = call != SystemCall::woke;
             if (asked && inRelease && std::this_thread::get_id() == releasing.load())
                 ++callsInRelease;
         };
@@ -113,14 +113,19 @@ public:
     bool isOldDeviceGone() const { return oldPort->setActive(true) == kResultFalse; }
 
     AudioPath path;
-    /// What the release asked of the system, other than to wake a thread.
+    /// What the release asked of the system.
     std::atomic<int> callsInRelease = 0;
 
 private:
     void keep(IProcessingList& devices) {
-        if (what.kept == Kept::list) {
+        if (what.kept != Kept::device) {
             devices.addRef();
             keptObject.reset(&devices);
+            // The first release leaves one reference, which signals a waiting manager; none waits.
+            if (what.kept == Kept::listTwice) {
+                devices.addRef();
+                secondReference.reset(&devices);
+            }
         } else {
             keptObject.reset(Standin::query<IDevice>(devices.at(0)).release());
         }
@@ -139,13 +144,15 @@ private:
         beforeRelease.pass();
         releasing = std::this_thread::get_id();
         inRelease = true;
+        secondReference.reset();
         keptObject.reset();
         inRelease = false;
         released = true;
     }
 
     const Case what;
-    Standin::Ref<IUnknown> keptObject; ///< Set and released by the audio threads, one after the other.
+    Standin::Ref<IUnknown> keptObject;      ///< Set and released by the audio threads, one after the other.
+    Standin::Ref<IUnknown> secondReference; ///< Likewise.
     Standin::Ref<IPort> oldPort;
     std::atomic<bool> keepNext = false;
     std::atomic<bool> kept = false;

@@ -29,6 +29,7 @@ constexpr Watched kWatched[] = {
     {"Sleep", kBlock},
     {"WaitForSingleObject", classifyWait},
     {"ReleaseSemaphore", always<SystemCall::wake>},
+    {"SetEvent", always<SystemCall::wake>},
 };
 
 } // namespace
