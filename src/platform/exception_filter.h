@@ -10,7 +10,11 @@ enum class FilterDecision : int32_t {
     continueExecution = -1,
     /// Pass the exception on to the next handler.
     continueSearch = 0,
-    /// Abandon the function. A C++ exception runs the destructors on its way; a fault runs none.
+    /// Abandon the function. On Linux, and on Windows for a C++ exception of this compiler's runtime, the
+    /// destructors of the frames in between run. On Windows any other exception (another compiler's C++
+    /// exception, a raised one, a fault) runs none: their locks stay taken, what they own leaks, and what
+    /// they were building stays half built. So no frame between the guard and code that may raise one
+    /// may hold anything whose destructor matters. A thread whose stack overflowed may overflow again.
     handle = 1,
 };
 

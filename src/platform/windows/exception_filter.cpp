@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <malloc.h>
 #include <windows.h>
 
 namespace Kestrova::Platform {
@@ -14,6 +15,7 @@ struct Guard {
     ExceptionFilter filter;
     void* context;
     bool catchCppException = false;
+    bool stackOverflowHandled = false;
 };
 
 } // namespace
@@ -26,8 +28,9 @@ extern "C" [[gnu::used]] FilterDecision quarnFilterException(EXCEPTION_POINTERS*
     const FilterDecision decision = guard.filter(information, guard.context);
 
     // Only a catch clause can end a C++ exception: it alone runs the destructors and frees the object.
-    guard.catchCppException = decision == FilterDecision::handle &&
-                              information->ExceptionRecord->ExceptionCode == kCppExceptionCode;
+    const DWORD code = information->ExceptionRecord->ExceptionCode;
+    guard.catchCppException = decision == FilterDecision::handle && code == kCppExceptionCode;
+    guard.stackOverflowHandled = decision == FilterDecision::handle && code == EXCEPTION_STACK_OVERFLOW;
     return guard.catchCppException ? FilterDecision::continueSearch : decision;
 }
 
@@ -67,7 +70,12 @@ quarnCallGuarded:
 uint32_t callWithExceptionFilter(GuardedFunction function, ExceptionFilter filter, void* context) {
     Guard guard{filter, context};
     try {
-        return quarnCallGuarded(context, function, &guard);
+        const uint32_t answer = quarnCallGuarded(context, function, &guard);
+        // The overflow used up the guard page at the end of the stack; without a new one the next
+        // overflow on this thread would end the process. Only now is the stack short enough to set it.
+        if (guard.stackOverflowHandled)
+            _resetstkoflw();
+        return answer;
     } catch (...) {
         // With nobody to catch it, a plain `throw;` would abort without calling the terminate handler.
         if (!guard.catchCppException)
