@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ptr.h"
+#include "base/thread/float_control.h"
 #include "platform/exception_filter.h"
 
 #include <quarn/driver.h>
@@ -8,7 +9,9 @@
 
 namespace Kestrova::Quarn {
 
-/// Runs `call`, which leads into a driver, and lets no exception out of it.
+/// Runs `call`, which leads into a driver, and lets no exception out of it. Whatever floating-point
+/// control state the driver leaves on the thread, the caller has its own again afterwards: the driver
+/// runs under the caller's state, and a change that it makes there ends with the call.
 ///
 /// A plain `catch (...)` would not do: on Windows it sees neither what code from another compiler
 /// throws, nor a fault.
@@ -19,6 +22,7 @@ void guarded(Call call) {
         return 0;
     };
     const auto handleAll = [](void*, void*) { return Platform::FilterDecision::handle; };
+    const KeptFloatControl callersState;
     Platform::callWithExceptionFilter(run, handleAll, &call);
 }
 

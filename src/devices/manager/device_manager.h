@@ -132,6 +132,8 @@ public:
     // On the driver's thread: device_manager_buffer_switch.cpp
 
     void onDriverEvent(OksaDevice* driver, uint32_t events) override;
+    /// Works under the default floating-point control state, and leaves the driver's thread in the state
+    /// that it held when it called.
     void onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int64_t samplePosition,
                         const OksaTimeCode* timeCode, int32_t bufferIndex, bool directProcess) override;
 

@@ -6,6 +6,7 @@
 //                   earlier block left there goes to the driver
 #include "devices/manager/device_manager.h"
 
+#include "base/thread/float_control.h"
 #include "devices/clock.h"
 
 namespace Kestrova::Quarn {
@@ -35,6 +36,8 @@ void DeviceManager::onDriverEvent(OksaDevice* driver, uint32_t events) {
 
 void DeviceManager::onBufferSwitch(OksaDevice* driver, int64_t systemTimeNs, int64_t samplePosition,
                                    const OksaTimeCode* timeCode, int32_t bufferIndex, bool directProcess) {
+    // The thread is the driver's, and so is its floating-point state, which it has back when we return.
+    const DefaultFloatControl floatControl;
     const ScopedTryLock guard(lock);
     if (!guard) {
         // A stop has given up waiting for this driver, and is ending its stream right now.

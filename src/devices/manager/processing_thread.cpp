@@ -1,5 +1,6 @@
 #include "devices/manager/processing_thread.h"
 
+#include "base/thread/float_control.h"
 #include "devices/clock.h"
 #include "devices/manager/device_manager.h"
 #include "drivers/control_lock.h"
@@ -48,6 +49,8 @@ void ProcessingThread::trigger(int64_t systemTimeNs, int32_t bufferIndex, bool d
 
 int64_t ProcessingThread::processLoop() {
     const AudioThreadMark mark(AudioThread::processing);
+    // A new thread may have taken over the state of the one that started it, a host's or a driver's.
+    const DefaultFloatControl floatControl;
     for (;;) {
         startSemaphore.wait(Thread::Semaphore::kForever);
         FPtr<IProcessingList> devices = owned(list.exchange(nullptr));

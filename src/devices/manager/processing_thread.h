@@ -15,7 +15,8 @@ namespace Kestrova::Quarn {
 class DeviceManager;
 
 /// The one real-time thread. Its whole life is a single run, in which it sleeps until the driver's
-/// thread hands it a block.
+/// thread hands it a block. It runs under the default floating-point control state, whatever the thread
+/// that started it held; a client's callback that changes it there has it for the blocks that follow.
 class ProcessingThread {
 public:
     static constexpr std::string_view threadName = "QUARN";

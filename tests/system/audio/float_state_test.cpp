@@ -1,0 +1,169 @@
+// Whatever floating-point state the driver's thread holds, the samples are those of the default state,
+// and the driver finds its own state again when a buffer switch returns.
+#include "system/audio/audio_path.h"
+
+#include <cmath>
+#include <optional>
+
+#include <xmmintrin.h>
+
+namespace Kestrova::Quarn {
+namespace {
+
+using Standin::Call;
+
+// The control bits of MXCSR. The six lowest are flags, which any arithmetic raises.
+constexpr uint32_t kFlags = 0x3F;
+constexpr uint32_t kDefault = 0x1F80;
+constexpr uint32_t kDenormalsAreZero = 0x40;
+constexpr uint32_t kDown = 0x2000;
+constexpr uint32_t kUp = 0x4000;
+constexpr uint32_t kTowardZero = 0x6000;
+constexpr uint32_t kFlushToZero = 0x8000;
+
+uint32_t heldControl() {
+    return _mm_getcsr() & ~kFlags;
+}
+
+/// What the driver's thread holds when it calls the switch, and what one of its calls during the switch
+/// leaves there.
+struct Holding {
+    uint32_t atSwitch;
+    std::optional<Call> changingCall = {};
+    uint32_t leftByCall = kDefault;
+};
+
+const Holding kHoldings[] = {
+    {kDefault},
+    {kDefault | kDown},
+    {kDefault | kUp},
+    {kDefault | kTowardZero},
+    {kDefault | kFlushToZero | kDenormalsAreZero},
+    {kDefault | kDown | kFlushToZero | kDenormalsAreZero},
+    {kDefault, Call::getSamplePosition, kDefault | kDown},
+    {kDefault | kUp, Call::getSamplePosition, kDefault | kTowardZero},
+    {kDefault, Call::outputReady, kDefault | kUp},
+    {kDefault | kTowardZero, Call::outputReady, kDefault | kDown | kFlushToZero},
+};
+
+/// A value at the scale of the format, and the codes that the default state gives it in int16, int24 and
+/// int32. Half-way cases of the kernel's sum round to even there, and go either way in another state.
+struct Row {
+    double scaled;
+    std::array<int64_t, 3> codes;
+};
+
+const Row kSingleRows[] = {
+    {0x1.fffffep-2, {1, 0, 1}}, // In int16 the client's 1.5258788e-05f.
+    {-0x1.fffffep-2, {-1, 0, -1}},
+    {2.5, {3, 3, 3}},
+    {-2.5, {-3, -3, -3}},
+    {8388609, {32767, 8388607, 8388610}},
+    {-8388609, {-32768, -8388608, -8388610}},
+    {8388610, {32767, 8388607, 8388610}},
+    {-8388610, {-32768, -8388608, -8388610}},
+    {1000.25, {1000, 1000, 1000}},
+    {-0.75, {-1, -1, -1}},
+    {0x1p-140, {0, 0, 0}}, // A denormal client sample.
+};
+
+const Row kDoubleRows[] = {
+    {0x1.fffffffffffffp-2, {1, 1, 1}},
+    {-0x1.fffffffffffffp-2, {-1, -1, -1}},
+    {0x1.fffffep-2, {0, 0, 0}},
+    {-0x1.fffffep-2, {0, 0, 0}},
+    {2.5, {3, 3, 3}},
+    {-2.5, {-3, -3, -3}},
+    {8388609, {32767, 8388607, 8388609}},
+    {-8388610.5, {-32768, -8388608, -8388611}},
+    {1000.25, {1000, 1000, 1000}},
+    {-0.75, {-1, -1, -1}},
+};
+
+constexpr std::array kBits = {16, 24, 32};
+constexpr std::array kTypes = {OksaSampleType::int16, OksaSampleType::int24, OksaSampleType::int32};
+
+int64_t codeAt(std::span<const std::byte> bytes, int bits, int32_t frame) {
+    const int width = bits / 8;
+    uint64_t word = 0;
+    for (int index = 0; index < width; ++index)
+        word |= std::to_integer<uint64_t>(bytes[frame * width + index]) << 8 * index;
+    const int unused = 64 - bits;
+    return static_cast<int64_t>(word << unused) >> unused;
+}
+
+/// The states that the host's thread may hold when it starts the manager, and with it our threads.
+constexpr uint32_t kStartingStates[] = {kDefault, kDefault | kDown, kDefault | kUp, kDefault | kTowardZero};
+
+template <class Sample>
+void expectDefaultSamples(Mode mode, uint32_t startingState, std::span<const Row> rows) {
+    Rig rig({.precision = static_cast<Precision>(sizeof(Sample))});
+    rig.driver->configure([&](auto& settings) {
+        settings.switching.direct = mode == Mode::direct;
+        settings.setChannels(kTypes.size(), kTypes.size());
+        for (std::size_t channel = 0; channel < kTypes.size(); ++channel)
+            settings.inputs[channel].type = settings.outputs[channel].type = kTypes[channel];
+    });
+    const auto rowAt = [&](int32_t frame) -> const Row& { return rows[frame % rows.size()]; };
+    rig.onProcess = [&](const ClientBlock& block) {
+        for (std::size_t channel = 0; channel < kBits.size(); ++channel) {
+            const std::span samples = block.samples<Sample>(rig.output(static_cast<int32_t>(channel)));
+            for (int32_t frame = 0; frame < block.frames; ++frame)
+                samples[frame] = static_cast<Sample>(std::ldexp(rowAt(frame).scaled, 1 - kBits[channel]));
+        }
+    };
+
+    const Holding* holding = nullptr;
+    rig.driver->misbehave([&](auto& faults) {
+        faults.onCall = [&](Call call) {
+            if (holding && holding->changingCall == call)
+                _mm_setcsr(holding->leftByCall);
+        };
+    });
+    int buffer = 0;
+    const auto feed = [&](const Standin::Period&) { _mm_setcsr(holding->atSwitch); };
+    const auto read = [&](const Standin::Period& period) {
+        const uint32_t left = heldControl();
+        _mm_setcsr(kDefault);
+        EXPECT_EQ(left, holding->atSwitch) << "the driver's own state, after switch " << buffer;
+        if (constexpr int kPastTheFade = 3; buffer < kPastTheFade)
+            return;
+        for (std::size_t channel = 0; channel < kBits.size(); ++channel)
+            for (int32_t frame = 0; frame < period.frames; ++frame)
+                ASSERT_EQ(codeAt(period.outputs[channel], kBits[channel], frame), rowAt(frame).codes[channel])
+                    << "switch " << buffer << ", " << kBits[channel] << " bits, scaled "
+                    << rowAt(frame).scaled;
+    };
+
+    _mm_setcsr(startingState);
+    rig.openAndStart();
+    _mm_setcsr(kDefault);
+    for (int round = 0; round < 2; ++round)
+        for (const Holding& each : kHoldings) {
+            holding = &each;
+            rig.step({feed, read});
+            ++buffer;
+        }
+    holding = nullptr;
+    EXPECT_EQ(rig.blockCount, 2 * std::ssize(kHoldings) - 1);
+}
+
+using FloatState = testing::TestWithParam<Mode>;
+QUARN_TEST_IN_EACH_MODE(FloatState);
+
+TEST_P(FloatState, OfTheThreadsLeavesSinglePrecisionSamplesAsTheDefaultGivesThem) {
+    for (const uint32_t startingState : kStartingStates) {
+        SCOPED_TRACE(testing::Message() << "started in " << std::hex << startingState);
+        expectDefaultSamples<float>(GetParam(), startingState, kSingleRows);
+    }
+}
+
+TEST_P(FloatState, OfTheThreadsLeavesDoublePrecisionSamplesAsTheDefaultGivesThem) {
+    for (const uint32_t startingState : kStartingStates) {
+        SCOPED_TRACE(testing::Message() << "started in " << std::hex << startingState);
+        expectDefaultSamples<double>(GetParam(), startingState, kDoubleRows);
+    }
+}
+
+} // namespace
+} // namespace Kestrova::Quarn
