@@ -120,7 +120,8 @@ void DeviceManager::switchDirectly(Device& device, const BufferSwitch& buffer, c
 void DeviceManager::advanceDirect(Device& device, const BufferSwitch& buffer) {
     using enum ProcessingState;
     if (processingState == processed) {
-        if (buffer.lastPosition > 0 && buffer.samplePosition < buffer.lastPosition) {
+        // A block has run since the last alignment, so the last position is the driver's, of any sign.
+        if (buffer.samplePosition < buffer.lastPosition) {
             device.requestResync();
             processingState = aligning;
         } else {

@@ -112,6 +112,52 @@ TEST_P(BlockPositions, BeginAtZeroWhenTheDriversAreNegative) {
         EXPECT_EQ(position, std::exchange(due, due + kFrames));
 }
 
+TEST_P(BlockPositions, NeverGoBackWhateverPositionsTheDriverGives) {
+    constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+    struct Leg {
+        int switches;
+        int64_t jumpAfter;
+    };
+    const struct {
+        int64_t start;
+        std::vector<Leg> legs;
+    } cases[] = {
+        {-1000, {{4, -400}, {3, 0}}},
+        {-257, {{2, -300}, {2, 1000}, {2, -5000}, {2, 0}}},
+        {kLowest, {{3, -600}, {3, 0}}},
+        {kLowest + 1000, {{2, -900}, {2, 0}}},
+        {0, {{2, -2 * kFrames}, {3, 0}}},
+        {kHighest - 64 * kFrames, {{2, kLowest / 2}, {2, kHighest / 2}, {2, -kHighest / 4}, {2, 0}}},
+        {int64_t{1} << 40, {{2, int64_t{1} << 50}, {2, -(int64_t{1} << 51)}, {2, int64_t{1} << 62}, {2, 0}}},
+        {(int64_t{1} << 54) - 2 * kFrames, {{4, 0}}},
+        {-(int64_t{1} << 54) - 2 * kFrames, {{4, 0}}},
+    };
+    path.open();
+    for (const auto& [start, legs] : cases) {
+        SCOPED_TRACE(start);
+        std::vector<int64_t> positions;
+        path.onBlock = [&](const ClientBlock& block) { positions.push_back(block.position); };
+        path.driver->configure([&](auto& settings) { settings.startPosition = start; });
+        ASSERT_EQ(path.manager->start(), kResultOk);
+        int switches = 0;
+        for (const auto& [count, jump] : legs) {
+            path.play(count);
+            switches += count;
+            path.driver->jump(jump);
+        }
+        path.onBlock = nullptr;
+        path.stopNow();
+
+        // No block at or before the one before it.
+        EXPECT_EQ(std::ranges::adjacent_find(positions, std::greater_equal<>{}), positions.end())
+            << testing::PrintToString(positions);
+        if (direct) {
+            EXPECT_EQ(std::ssize(positions), switches - 1) << testing::PrintToString(positions);
+        }
+    }
+}
+
 TEST(BlockPositionsThroughFifos, LeapOverTheBlocksThatALateClientMissed) {
     AudioPath path(Mode::fifo);
     std::vector<int64_t> blocks;
