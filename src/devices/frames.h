@@ -24,6 +24,9 @@ struct Block {
     int64_t headroom;
     int32_t bufferIndex; ///< The driver's half, which only a direct block touches.
     bool direct;
+    /// The floating-point state that the host's code, the client's callback and its port filters, keeps
+    /// on the processing thread from one call to the next.
+    uint32_t& hostFloatControl;
 };
 
 /// For a dividend that is not negative and a positive divisor.

@@ -3,8 +3,8 @@
 //
 // A thread that runs foreign code (a driver's, or a host's) may hold any such state, and every float
 // operation of ours on that thread obeys it. Our conversions, mixes and fades are exact only under the
-// default state, so the library keeps its work inside a `DefaultFloatControl`, and a call into foreign
-// code inside a `KeptFloatControl`.
+// default state, so the library keeps its work inside a `DefaultFloatControl`, a call into a driver inside
+// a `KeptFloatControl`, and a call into the host's code on a thread of ours inside a `HostFloatControl`.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,25 @@ public:
 
 private:
     const KeptFloatControl kept;
+};
+
+/// Around a call into the host's code on a thread of ours, where our own work runs under the default
+/// state: the host's code finds the state that it left at its last such call (at first the default), and
+/// the default is back once it returns. So a client may set, say, flush-to-zero once for all its blocks,
+/// and the conversions around its calls stay exact.
+class HostFloatControl {
+public:
+    /// `kept` is the host's state between its calls, and outlives this.
+    explicit HostFloatControl(uint32_t& kept) : kept(kept) { setFloatControl(kept); }
+    ~HostFloatControl() {
+        kept = currentFloatControl();
+        setFloatControl(kDefaultFloatControl);
+    }
+    HostFloatControl(const HostFloatControl&) = delete;
+    HostFloatControl& operator=(const HostFloatControl&) = delete;
+
+private:
+    uint32_t& kept;
 };
 
 } // namespace Kestrova

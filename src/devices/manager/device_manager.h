@@ -2,6 +2,7 @@
 
 #include "base/array.h"
 #include "base/object.h"
+#include "base/thread/float_control.h"
 #include "base/thread/lock.h"
 #include "base/thread/semaphore.h"
 #include "devices/component_link.h"
@@ -245,6 +246,8 @@ private:
     bool onHostTimer = false; ///< Registered with the timer, and its resolution raised.
     IMessageListener* messageListener = nullptr;
     std::atomic<IProcessCallback*> processCallback = nullptr;
+    /// The floating-point state that the host's code keeps between its calls. Processing thread.
+    uint32_t hostFloatControl = kDefaultFloatControl;
 
     // The control side's own
     DeviceList devices;                         ///< Never more than one.

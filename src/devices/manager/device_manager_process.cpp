@@ -1,6 +1,7 @@
 // One block, on the processing thread. Nothing here waits or allocates.
 #include "devices/manager/device_manager.h"
 
+#include "base/thread/float_control.h"
 #include "devices/clock.h"
 
 namespace Kestrova::Quarn {
@@ -18,7 +19,7 @@ void inPrecision(Precision precision, Stage stage) {
 } // namespace
 
 void DeviceManager::process(int64_t systemTimeNs, int32_t bufferIndex, bool direct, IProcessingList& list) {
-    const Block block{takeBlockPosition(), blockSize, headroom, bufferIndex, direct};
+    const Block block{takeBlockPosition(), blockSize, headroom, bufferIndex, direct, hostFloatControl};
     const int64_t startNs = nowNanoseconds();
     measurePeriod(startNs);
 
@@ -30,8 +31,10 @@ void DeviceManager::process(int64_t systemTimeNs, int32_t bufferIndex, bool dire
     blockToken->post();
 
     IProcessCallback* const callback = processCallback;
-    if (callback && !overloadWatch.isProcessingDisabled())
+    if (callback && !overloadWatch.isProcessingDisabled()) {
+        const HostFloatControl hostState(hostFloatControl);
         callback->process(systemTimeNs, block.position, &list);
+    }
 
     forEachDevice(list, [&](Device& device) {
         inPrecision(setup.precision, [&]<class Sample>(Sample) { device.processOutputs<Sample>(block); });

@@ -90,7 +90,7 @@ public:
     void* getDriverHalf(int32_t bufferIndex) const;
     void runPortFilters(const Block& block, void* samples) {
         if (!filters.isEmpty())
-            filters.run(block.position, samples, block.frames, format());
+            filters.run(block.position, samples, block.frames, format(), block.hostFloatControl);
     }
 
 protected:

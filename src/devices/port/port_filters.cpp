@@ -1,5 +1,7 @@
 #include "devices/port/port_filters.h"
 
+#include "base/thread/float_control.h"
+
 #include "drivers/control_lock.h"
 #include "platform/clock.h"
 
@@ -57,12 +59,15 @@ bool PortFilters::remove(IPortFilterCallback* callback) {
     });
 }
 
-void PortFilters::run(int64_t blockPosition, void* samples, int32_t frames, const PortSampleFormat& format) {
+void PortFilters::run(int64_t blockPosition, void* samples, int32_t frames, const PortSampleFormat& format,
+                      uint32_t& hostFloatControl) {
     ++passEdges;
-    if (const List* const filters = current)
+    if (const List* const filters = current) {
+        const HostFloatControl hostState(hostFloatControl);
         for (const auto& filter : *filters)
             if (filter->callback)
                 filter->callback->process(blockPosition, samples, frames, &format);
+    }
     ++passEdges;
 }
 

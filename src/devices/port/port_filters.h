@@ -38,8 +38,10 @@ public:
 
     bool isEmpty() const { return current.load(std::memory_order_relaxed) == nullptr; }
 
-    /// Processing thread.
-    void run(int64_t blockPosition, void* samples, int32_t frames, const PortSampleFormat& format);
+    /// Processing thread. The filters run under `hostFloatControl`, the state that the host's code keeps
+    /// there between its calls, and leave the default behind.
+    void run(int64_t blockPosition, void* samples, int32_t frames, const PortSampleFormat& format,
+             uint32_t& hostFloatControl);
 
 private:
     using List = FArray<FPtr<PortFilter>>;

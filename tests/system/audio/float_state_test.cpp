@@ -95,8 +95,13 @@ int64_t codeAt(std::span<const std::byte> bytes, int bits, int32_t frame) {
 /// The states that the host's thread may hold when it starts the manager, and with it our threads.
 constexpr uint32_t kStartingStates[] = {kDefault, kDefault | kDown, kDefault | kUp, kDefault | kTowardZero};
 
+/// What the client sets on the processing thread at the end of each of its blocks, where it must find it
+/// again at the next.
+constexpr uint32_t kClientStates[] = {kDefault, kDefault | kUp, kDefault | kTowardZero | kFlushToZero};
+
 template <class Sample>
-void expectDefaultSamples(Mode mode, uint32_t startingState, std::span<const Row> rows) {
+void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientState,
+                          std::span<const Row> rows) {
     Rig rig({.precision = static_cast<Precision>(sizeof(Sample))});
     rig.driver->configure([&](auto& settings) {
         settings.switching.direct = mode == Mode::direct;
@@ -105,12 +110,16 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, std::span<const Row
             settings.inputs[channel].type = settings.outputs[channel].type = kTypes[channel];
     });
     const auto rowAt = [&](int32_t frame) -> const Row& { return rows[frame % rows.size()]; };
+    bool clientHasRun = false;
     rig.onProcess = [&](const ClientBlock& block) {
+        EXPECT_EQ(heldControl(), clientHasRun ? clientState : kDefault) << "the client's own state";
+        clientHasRun = true;
         for (std::size_t channel = 0; channel < kBits.size(); ++channel) {
             const std::span samples = block.samples<Sample>(rig.output(static_cast<int32_t>(channel)));
             for (int32_t frame = 0; frame < block.frames; ++frame)
                 samples[frame] = static_cast<Sample>(std::ldexp(rowAt(frame).scaled, 1 - kBits[channel]));
         }
+        _mm_setcsr(clientState);
     };
 
     const Holding* holding = nullptr;
@@ -152,17 +161,21 @@ using FloatState = testing::TestWithParam<Mode>;
 QUARN_TEST_IN_EACH_MODE(FloatState);
 
 TEST_P(FloatState, OfTheThreadsLeavesSinglePrecisionSamplesAsTheDefaultGivesThem) {
-    for (const uint32_t startingState : kStartingStates) {
-        SCOPED_TRACE(testing::Message() << "started in " << std::hex << startingState);
-        expectDefaultSamples<float>(GetParam(), startingState, kSingleRows);
-    }
+    for (const uint32_t startingState : kStartingStates)
+        for (const uint32_t clientState : kClientStates) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << "started in " << startingState << ", the client in " << clientState);
+            expectDefaultSamples<float>(GetParam(), startingState, clientState, kSingleRows);
+        }
 }
 
 TEST_P(FloatState, OfTheThreadsLeavesDoublePrecisionSamplesAsTheDefaultGivesThem) {
-    for (const uint32_t startingState : kStartingStates) {
-        SCOPED_TRACE(testing::Message() << "started in " << std::hex << startingState);
-        expectDefaultSamples<double>(GetParam(), startingState, kDoubleRows);
-    }
+    for (const uint32_t startingState : kStartingStates)
+        for (const uint32_t clientState : kClientStates) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << "started in " << startingState << ", the client in " << clientState);
+            expectDefaultSamples<double>(GetParam(), startingState, clientState, kDoubleRows);
+        }
 }
 
 } // namespace
