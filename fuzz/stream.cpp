@@ -297,7 +297,8 @@ public:
     int64_t samplesPerSwitch() const { return int64_t{plan.bufferSize} * std::ssize(halves) / 2; }
     bool isStarted() const { return started; }
 
-    /// Nothing unless started, as a driver switches only then. Without an order, it is the steady one.
+    /// Nothing unless started, as a driver switches only then. Without an order, it is the steady one
+    /// with a time record.
     /// With `check`, the halves are looked at afterwards; only this thread may write them meanwhile.
     void makeSwitch(std::optional<Switch> order, bool check);
     /// Any message; the driver keeps to the same thread and times as for its switches.
@@ -403,7 +404,11 @@ void ScriptedDriver::makeSwitch(std::optional<Switch> ordered, bool check) {
     const std::lock_guard guard(switching);
     if (!started || !callbacks)
         return;
-    const Switch order = ordered.value_or(nextRegular());
+    Switch order = ordered.value_or(nextRegular());
+    // A steady switch comes with its time record, so that it is heard even while the driver keeps its
+    // position to itself, and a stop that waits for it does not wait in vain.
+    if (!ordered)
+        order.call = Switch::Call::withTime;
     fillInputs(order.bufferIndex, order.position);
     made = order;
     if (order.call == Switch::Call::plain) {
@@ -794,9 +799,9 @@ bool Stream::step() {
     case 28: shared.plan = drawPlan(input); break;
     case 29: manager->setProcessCallback(input.ConsumeBool() ? &client : nullptr); break;
     case 30:
-        if (device)
-            device->getTimePositionSource()->setTimePositionListener(input.ConsumeBool() ? &timeListener
-                                                                                         : nullptr);
+        // A device without a driver, or whose driver reads no time code, has no source.
+        if (ITimePositionSource* const source = device ? device->getTimePositionSource() : nullptr)
+            source->setTimePositionListener(input.ConsumeBool() ? &timeListener : nullptr);
         break;
     case 31: direct = !direct; break;
     }
