@@ -48,8 +48,8 @@ constexpr uint8_t kUntouched = 0x7F;
 // What bounds the work of one input.
 constexpr int32_t kMostScriptedSwitches = 160;
 constexpr int32_t kMostIdleSwitches = 4096;
-constexpr int64_t kWorkBudget = int64_t{1} << 24; ///< Samples that the switches of one input may move.
-constexpr int64_t kMostSamplesPerSwitch = int64_t{1} << 21;
+constexpr int64_t kWorkBudget = int64_t{1} << 20; ///< Samples that switches of one kind may move.
+constexpr int64_t kMostSamplesPerSwitch = int64_t{1} << 20;
 constexpr int32_t kMostChannels = 8;
 
 /// A driver's count wraps; ours must not overflow either.
@@ -600,7 +600,7 @@ private:
 
     void scriptedSwitch(const Switch& order) {
         const FPtr<ScriptedDriver> driver = currentDriver();
-        if (!driver || !driver->isStarted())
+        if (!driver || !driver->isStarted() || budget <= 0 || switches >= kMostScriptedSwitches)
             return;
         budget -= std::max<int64_t>(driver->samplesPerSwitch(), 1);
         ++switches;
@@ -654,6 +654,7 @@ private:
     bool direct = false;
     int32_t switches = 0;
     int64_t budget = kWorkBudget;
+    /// For the switches during host calls. Without them each call that stops would wait for a second.
     int64_t idleBudget = kWorkBudget;
 
     Standin::Host host{nullptr, Standin::Host::Ticks::byHand};
@@ -700,7 +701,7 @@ Switch Stream::drawSwitch(const ScriptedDriver& driver) {
 }
 
 bool Stream::step() {
-    if (input.remaining_bytes() == 0 || switches >= kMostScriptedSwitches || budget <= 0)
+    if (input.remaining_bytes() == 0 || switches >= kMostScriptedSwitches || budget <= 0 || idleBudget <= 0)
         return false;
     const FPtr<ScriptedDriver> driver = currentDriver();
     Behaviour& behaviour = shared.behaviour;
