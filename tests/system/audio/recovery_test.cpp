@@ -134,7 +134,8 @@ TEST_P(BlockPositions, NeverGoBackWhateverPositionsTheDriverGives) {
         {-(int64_t{1} << 54) - 2 * kFrames, {{4, 0}}},
     };
     path.open();
-    for (const auto& [start, legs] : cases) {
+    for (const auto& [firstPosition, legs] : cases) {
+        const int64_t start = firstPosition; // Clang 14 cannot capture a structured binding.
         SCOPED_TRACE(start);
         std::vector<int64_t> positions;
         path.onBlock = [&](const ClientBlock& block) { positions.push_back(block.position); };
