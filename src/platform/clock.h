@@ -12,6 +12,8 @@ int64_t performanceCounter();
 /// The coarse clock: milliseconds since the system started, wrapping after 49 days.
 uint32_t millisecondTime();
 
+/// A duration of 0 hands the rest of the thread's time slice to another thread that is ready to run, if
+/// there is one, and returns at once otherwise.
 void sleepMilliseconds(uint32_t duration);
 
 /// The finest period, in milliseconds, that the system's timers can be asked for; 0 when unknown.

@@ -1,9 +1,10 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <chrono>
-#include <climits>
 
-#include <poll.h>
+#include <sched.h>
+#include <time.h>
 
 namespace Kestrova::Platform {
 
@@ -19,15 +20,27 @@ uint32_t millisecondTime() {
     return static_cast<uint32_t>(performanceCounter() / 1'000'000);
 }
 
-// A wait with nothing to watch is a cancellation point, as a sleep must be. The loop keeps no variable in
-// memory: the address sanitizer leaves the frames that ending a thread unwinds marked as they were, and
-// reports the next frame that is laid over such marks.
-void sleepMilliseconds(uint32_t duration) {
-    constexpr int64_t kNanosecondsPerMs = 1'000'000;
-    const int64_t end = performanceCounter() + duration * kNanosecondsPerMs;
-    for (int64_t left = duration; left > 0;
-         left = (end - performanceCounter() + kNanosecondsPerMs - 1) / kNanosecondsPerMs)
-        poll(nullptr, 0, static_cast<int>(left < INT_MAX ? left : INT_MAX));
+// A sleep on a deadline is a cancellation point, as a sleep must be. Ending a thread there unwinds this
+// frame without leaving it, and the address sanitizer would keep the marks around the deadline and report
+// the next frame that is laid over them; so this function is not instrumented at all.
+__attribute__((no_sanitize("address"))) void sleepMilliseconds(uint32_t duration) {
+    if (duration == 0) {
+        sched_yield();
+        return;
+    }
+    constexpr long kMsPerSecond = 1'000;
+    constexpr long kNanosecondsPerMs = 1'000'000;
+    constexpr long kNanosecondsPerSecond = kMsPerSecond * kNanosecondsPerMs;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += duration / kMsPerSecond;
+    deadline.tv_nsec += duration % kMsPerSecond * kNanosecondsPerMs;
+    if (deadline.tv_nsec >= kNanosecondsPerSecond) {
+        ++deadline.tv_sec;
+        deadline.tv_nsec -= kNanosecondsPerSecond;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
 }
 
 // The timers of Linux are always finer than a millisecond, so there is nothing to ask for.

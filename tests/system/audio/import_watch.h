@@ -13,7 +13,7 @@ namespace Kestrova::Quarn {
 
 enum class SystemCall {
     heap,  ///< An allocation, or its release.
-    block, ///< A lock that is not merely tried, or a sleep.
+    block, ///< A lock that is not merely tried, a sleep, or giving the processor away.
     wait,  ///< For a semaphore or an event.
     wake,  ///< A post to one. The library may leave the system out of it when nobody waits.
     woke,  ///< Follows each `wake`, when the call has returned.

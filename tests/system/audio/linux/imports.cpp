@@ -40,7 +40,9 @@ constexpr Watched kWatched[] = {
     {"_ZdaPvm", kHeap},
     {"pthread_mutex_lock", kBlock},
     {"nanosleep", kBlock},
+    {"clock_nanosleep", kBlock},
     {"poll", kBlock},
+    {"sched_yield", kBlock},
     {"syscall", classifyFutex},
 };
 
