@@ -3,6 +3,7 @@
 
 #include "base/text/units.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kestrova {
@@ -196,18 +197,34 @@ int32_t FString::replaceAll(const FStringView& from, const FStringView& to, bool
     return inCommonWidth(
         *this, from, [&]<class Unit>(const Converted<Unit>& text, const Converted<Unit>& old) {
             const Converted<Unit> replacement(to);
-            FString edited;
-            if (!replacement || !edited.assignUnits(*text))
+            if (!replacement)
                 return 0;
-            int32_t count = 0;
-            for (int32_t at = 0; (all || count == 0) && (at = edited.find(at, *old, -1, mode)) != kNotFound;
-                 ++count) {
-                if (!edited.spliceSameWidth(at, old->size(), *replacement))
-                    return 0;
-                at += static_cast<int32_t>(replacement->size());
-            }
-            if (count > 0)
-                take(edited);
+            // What was put in is never searched again, so the search goes on in the old text right after
+            // each match: the result is known before it is made, and made in one block.
+            const FStringView source(*text);
+            const auto forEachMatch = [&](auto visit) {
+                int32_t count = 0;
+                for (int32_t at = 0;
+                     (all || count == 0) && (at = source.find(at, *old, -1, mode)) != kNotFound;
+                     ++count, at += static_cast<int32_t>(old->size()))
+                    visit(static_cast<size_t>(at));
+                return count;
+            };
+            const int32_t count = forEachMatch([](size_t) {});
+            const size_t newLength = text->size() - count * old->size() + count * replacement->size();
+            FString edited;
+            if (count == 0 || !edited.allocate(newLength, kIsWide<Unit>))
+                return 0;
+
+            Unit* out = static_cast<Unit*>(edited.units);
+            size_t copied = 0;
+            forEachMatch([&](size_t at) {
+                out = std::copy(text->begin() + copied, text->begin() + at, out);
+                out = std::copy(replacement->begin(), replacement->end(), out);
+                copied = at + old->size();
+            });
+            std::copy(text->begin() + copied, text->end(), out);
+            take(edited);
             return count;
         });
 }

@@ -63,6 +63,42 @@ TEST(StringEditing, RemovesAndReplaces) {
     });
 }
 
+TEST(StringEditing, ReplacesEveryMatchOfTheOldTextOnly) {
+    expectEdits({
+        EDIT("aaaa", EXPECT_EQ(s.replaceAll8("aa", "b"), 2), "bb"),
+        EDIT(u"aaa", EXPECT_EQ(s.replaceAll16(u"aa", u"b"), 1), u"ba"),
+        EDIT("abababa", EXPECT_EQ(s.replaceAll8("aba", "X"), 2), "XbX"),
+        EDIT("ab", EXPECT_EQ(s.replaceAll8("a", "aa"), 1), "aab"),
+        EDIT(u"abab", EXPECT_EQ(s.replaceAll8("ab", ""), 2), u""),
+        EDIT("ab", EXPECT_EQ(s.replaceAll16(u"ab", u""), 1), u""),
+        EDIT("a.b.c", EXPECT_EQ(s.replaceAll8(".", "::"), 2), "a::b::c"),
+        EDIT(u"a---b---", EXPECT_EQ(s.replaceAll8("---", "-"), 2), u"a-b-"),
+        EDIT("xAbxab", EXPECT_EQ(s.replaceAll8("AB", "-", true, CompareMode::ignoreCase), 2), "x-x-"),
+        EDIT("aXaXa", EXPECT_EQ(s.replaceAll8("X", "", false), 1), "aaXa"),
+        EDIT("ab", EXPECT_EQ(s.replaceAll16(u"b", u"中"), 1), u"a中"),
+        EDIT(u"中b", EXPECT_EQ(s.replaceAll8("b", "\xE9"), 1), u"中é"),
+        EDIT("ab", EXPECT_EQ(s.replaceAll8("", "x"), 0), "ab"),
+    });
+}
+
+TEST(StringEditing, ReplacesInALongTextAsInAShortOne) {
+    constexpr int kRepeats = 16'384;
+    const auto repeated = [](std::string_view piece) {
+        std::string text;
+        for (int i = 0; i < kRepeats; ++i)
+            text += piece;
+        return text;
+    };
+    const struct {
+        std::string_view piece, from, to, expectedPiece;
+    } cases[] = {{"ab", "a", "xyz", "xyzb"}, {"ab", "b", "", "a"}, {"aab", "ab", "ba", "aba"}};
+    for (const auto& [piece, from, to, expectedPiece] : cases) {
+        FString text(repeated(piece).c_str());
+        EXPECT_EQ(text.replaceAll8(std::string(from).c_str(), std::string(to).c_str()), kRepeats) << from;
+        EXPECT_TRUE(holds(text, repeated(expectedPiece).c_str())) << from;
+    }
+}
+
 TEST(StringEditing, ReplacesAndRemovesSetsOfCharacters) {
     expectEdits({
         EDIT(u"a#b#", EXPECT_TRUE(s.replaceChars16(u"#", '\\')), u"a\\b\\"),
