@@ -12,19 +12,13 @@ std::optional<std::filesystem::path> machineFolder(const char* name) {
     return std::filesystem::path(machine) / name;
 }
 
-// The standard library throws at text that is not Unicode. Such text names no file.
+// The standard library throws at text that is not Unicode. Such a path names no file.
 
 std::filesystem::path toSystemPath(std::u16string path) try {
     std::ranges::replace(path, u'\\', u'/');
     return path;
 } catch (const std::filesystem::filesystem_error&) {
     return {};
-}
-
-std::u16string fromSystemText(std::string_view text) try {
-    return std::filesystem::path(text).u16string();
-} catch (const std::filesystem::filesystem_error&) {
-    return u"\uFFFD";
 }
 
 bool comesBefore(std::u16string_view a, std::u16string_view b) {

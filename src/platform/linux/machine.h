@@ -18,6 +18,9 @@ std::optional<std::filesystem::path> machineFolder(const char* name);
 
 /// The path that a Windows path stands for here.
 std::filesystem::path toSystemPath(std::u16string path);
+/// The UTF-16 form of a text of the system, which is UTF-8. As Windows converts, each broken piece of a
+/// sequence (a lone byte, or the longest start of a valid sequence) becomes one U+FFFD, and the rest is
+/// kept.
 std::u16string fromSystemText(std::string_view text);
 
 /// The order in which Windows lists names: without regard to the case of their ASCII letters.

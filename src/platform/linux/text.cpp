@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/linux/machine.h"
+
 #include <optional>
 
 #include <locale.h>
@@ -59,7 +61,6 @@ constexpr char32_t kHighSurrogates = 0xD800;
 constexpr char32_t kLowSurrogates = 0xDC00;
 constexpr char32_t kSurrogateRange = 0x400;
 constexpr char32_t kFirstPaired = 0x10000;
-constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 /// A UTF-8 sequence, by the number of bytes that follow its first.
@@ -80,24 +81,52 @@ bool isSurrogate(char32_t unit) {
     return isSurrogate(unit, kHighSurrogates) || isSurrogate(unit, kLowSurrogates);
 }
 
-/// Takes one character off the front of `text`, unless the sequence there is not valid.
+struct ByteBounds {
+    uint8_t low;
+    uint8_t high;
+};
+
+/// The bounds of the byte after `lead` in a valid sequence. Only that byte can tell an overlong form, a
+/// surrogate or a point beyond the last, so after some leads they are narrower; a byte that leads no
+/// valid sequence has none.
+ByteBounds secondByteBounds(uint8_t lead) {
+    constexpr uint8_t kFirstLead = 0xC2; // 0xC0 and 0xC1 begin only overlong forms
+    constexpr uint8_t kLastLead = 0xF4;  // Beyond it every point is beyond the last
+    constexpr struct {
+        uint8_t lead;
+        ByteBounds bounds;
+    } kNarrower[] = {{0xE0, {0xA0, 0xBF}}, {0xED, {0x80, 0x9F}}, {0xF0, {0x90, 0xBF}}, {0xF4, {0x80, 0x8F}}};
+    if (lead < kFirstLead || lead > kLastLead)
+        return {1, 0};
+    for (const auto& [narrowed, bounds] : kNarrower)
+        if (narrowed == lead)
+            return bounds;
+    return {kTrailMark, kTrailMark | kTrailPayload};
+}
+
+/// Takes one character off the front of `text`. Where the bytes there are no valid sequence, it takes the
+/// longest start of one, or else one byte, and answers no character: so every piece of a broken sequence
+/// stands for one missing character.
 std::optional<char32_t> takeUtf8(std::string_view& text) {
     const auto lead = static_cast<uint8_t>(text.front());
     size_t trail = 0;
     while ((lead & ~kSequences[trail].payload) != kSequences[trail].mark)
-        if (++trail == std::size(kSequences))
+        if (++trail == std::size(kSequences)) {
+            text.remove_prefix(1);
             return std::nullopt;
-    if (trail >= text.size())
-        return std::nullopt;
+        }
 
+    ByteBounds bounds = secondByteBounds(lead);
     char32_t point = lead & kSequences[trail].payload;
-    for (const uint8_t byte : text.substr(1, trail)) {
-        if ((byte & ~kTrailPayload) != kTrailMark)
+    for (size_t taken = 1; taken <= trail; ++taken) {
+        const uint8_t byte = taken < text.size() ? static_cast<uint8_t>(text[taken]) : 0;
+        if (byte < bounds.low || byte > bounds.high) {
+            text.remove_prefix(taken);
             return std::nullopt;
+        }
         point = point << kTrailBits | (byte & kTrailPayload);
+        bounds = {kTrailMark, kTrailMark | kTrailPayload};
     }
-    if (point < kSequences[trail].smallest || point > kLastCodePoint || isSurrogate(point))
-        return std::nullopt;
     text.remove_prefix(1 + trail);
     return point;
 }
@@ -127,6 +156,18 @@ void putUtf16(Output<char16_t>& out, char32_t point) {
         return out.put(point);
     out.put(kHighSurrogates + (point - kFirstPaired) / kSurrogateRange);
     out.put(kLowSurrogates + (point - kFirstPaired) % kSurrogateRange);
+}
+
+/// Answers 0 at the first broken sequence, unless `replacing` puts the replacement character there.
+size_t decodeUtf8(std::string_view text, std::span<char16_t> out, bool replacing) {
+    Output output(out);
+    while (!text.empty()) {
+        const auto point = takeUtf8(text);
+        if (!point && !replacing)
+            return 0;
+        putUtf16(output, point.value_or(kReplacementCharacter));
+    }
+    return output.result();
 }
 
 // Composition
@@ -207,12 +248,7 @@ size_t multiByteToWide(uint32_t codePage, std::string_view text, std::span<char1
         for (const char byte : text)
             output.put(fromAnsi(byte));
     } else if (codePage == kUtf8CodePage) {
-        while (!text.empty()) {
-            const auto point = takeUtf8(text);
-            if (!point)
-                return 0;
-            putUtf16(output, *point);
-        }
+        return decodeUtf8(text, out, false);
     }
     return output.result();
 }
@@ -258,6 +294,12 @@ char16_t toLower(char16_t character) {
 
 char16_t toUpper(char16_t character) {
     return mapCase(character, towupper_l, towlower_l);
+}
+
+std::u16string fromSystemText(std::string_view text) {
+    std::u16string result(decodeUtf8(text, {}, true), u'\0');
+    decodeUtf8(text, result, true);
+    return result;
 }
 
 CharacterKind kindOf(char16_t character) {
