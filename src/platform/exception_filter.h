@@ -22,7 +22,9 @@ using GuardedFunction = uint32_t (*)(void* context);
 
 /// Runs on the thread that raised the exception and must not throw. `information` is valid during the
 /// call only. On Windows it is the system's exception pointers, faults are seen too, and the stack is
-/// still as it was. Linux sees C++ exceptions only, after unwinding, as a `std::exception_ptr*`.
+/// still as it was. Linux sees exceptions after unwinding, as a `std::exception_ptr*` that is never
+/// null, and that is empty for an exception of another runtime (of a foreign exception class). A thread's
+/// cancellation passes on there without a filter.
 using ExceptionFilter = FilterDecision (*)(void* information, void* context);
 
 /// Answers what `function` answers, or 0 when the filter chose to handle an exception.

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unwind.h>
 #endif
 
 namespace Standin {
@@ -90,8 +92,15 @@ namespace {
     constexpr DWORD kForeignCppException = 0xE06D7363;
     if (foreign)
         RaiseException(kForeignCppException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+    if (foreign) {
+        auto* exception = new _Unwind_Exception{};
+        exception->exception_class = 0x4F544852432B2B00; // Of no runtime here.
+        exception->exception_cleanup = [](_Unwind_Reason_Code, _Unwind_Exception* self) { delete self; };
+        _Unwind_RaiseException(exception);
+        delete exception; // Nobody caught it: what follows ends the process.
+    }
 #endif
-    (void)foreign;
     throw std::runtime_error("the loopback driver was told to throw");
 }
 

@@ -17,8 +17,9 @@ struct LoopbackFaults {
     std::set<Call> failing;
     /// These throw `std::runtime_error`.
     std::set<Call> throwing;
-    /// On Windows they raise instead the exception of another compiler, which only a structured
-    /// handler sees, and which runs no destructor on its way.
+    /// They raise instead the exception of another runtime: on Windows another compiler's, which only
+    /// a structured handler sees and which runs no destructor on its way; on Linux one of a class that
+    /// this runtime cannot hold.
     bool foreignExceptions = false;
     /// Unplugged: the buffer switches end, and all fails but `create` and `getErrorMessage`.
     bool vanished = false;

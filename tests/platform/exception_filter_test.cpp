@@ -1,9 +1,11 @@
 #include "platform/exception_filter.h"
 
 #include <gtest/gtest.h>
+#include <unwind.h>
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace Kestrova::Platform {
 namespace {
@@ -27,6 +29,19 @@ uint32_t throwPastALocal(void* context) {
     const auto local = std::make_shared<int>();
     static_cast<Call*>(context)->local = local;
     throw std::range_error("out");
+}
+
+/// Raises what another C++ runtime throws: an exception of a class that this one cannot hold.
+uint32_t raiseForeignPastALocal(void* context) {
+    const auto local = std::make_shared<int>();
+    static_cast<Call*>(context)->local = local;
+    auto* exception = new _Unwind_Exception{};
+    exception->exception_class = 0x4F544852432B2B00; // Of no runtime here.
+    exception->exception_cleanup = [](_Unwind_Reason_Code, _Unwind_Exception* self) { delete self; };
+    _Unwind_RaiseException(exception);
+    ADD_FAILURE() << "nobody caught it";
+    delete exception;
+    return 1;
 }
 
 TEST(ExceptionFilter, IsNotAskedAboutExceptionsThatStayInside) {
@@ -55,6 +70,26 @@ TEST(ExceptionFilter, HandlesAnExceptionAndLeavesNothingOfIt) {
     EXPECT_EQ(call.filtered, 1);
     EXPECT_TRUE(call.local.expired());
     EXPECT_EQ(std::uncaught_exceptions(), 0);
+}
+
+TEST(ExceptionFilter, HandlesOrPassesOnAnotherRuntimesException) {
+    for (const FilterDecision decision : {FilterDecision::handle, FilterDecision::continueSearch}) {
+        // On a thread of its own: the runtime counts a foreign exception that was thrown on again as
+        // uncaught on that thread for good.
+        std::thread([decision] {
+            Call call{decision};
+            bool passedOn = false;
+            try {
+                EXPECT_EQ(call.run(raiseForeignPastALocal), 0u);
+            } catch (...) {
+                passedOn = true;
+            }
+            EXPECT_EQ(passedOn, decision == FilterDecision::continueSearch);
+            EXPECT_EQ(call.filtered, 1);
+            EXPECT_TRUE(call.local.expired());
+            EXPECT_TRUE(passedOn || std::uncaught_exceptions() == 0);
+        }).join();
+    }
 }
 
 } // namespace

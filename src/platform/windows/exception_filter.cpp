@@ -77,10 +77,13 @@ uint32_t callWithExceptionFilter(GuardedFunction function, ExceptionFilter filte
             _resetstkoflw();
         return answer;
     } catch (...) {
+        if (guard.catchCppException)
+            return 0;
         // With nobody to catch it, a plain `throw;` would abort without calling the terminate handler.
-        if (!guard.catchCppException)
-            std::rethrow_exception(std::current_exception());
-        return 0;
+        // Another runtime's exception, which this one cannot hold, can only go on so.
+        if (const std::exception_ptr exception = std::current_exception())
+            std::rethrow_exception(exception);
+        throw;
     }
 }
 
