@@ -1,9 +1,26 @@
 #include "drivers/oksa_driver_info.h"
 
+#include "drivers/guarded.h"
 #include "drivers/texts.h"
 #include "platform/com.h"
 
 namespace Kestrova::Quarn {
+namespace {
+
+/// The class is asked for itself as the interface. Each step leads into the driver's library.
+IOksaDriver* createClassicDriver(const Uid& classId) {
+    Platform::ComClassFactory* factory = nullptr;
+    guarded([&] { factory = Platform::getComClassFactory(classId); });
+    if (!factory)
+        return nullptr;
+    // A creation that throws gives no driver: what it may have stored can be neither trusted nor let go of.
+    void* driver = nullptr;
+    guarded([&] { driver = Platform::createComInstance(factory, classId); });
+    guarded([&] { Platform::releaseComClassFactory(factory); });
+    return static_cast<IOksaDriver*>(driver);
+}
+
+} // namespace
 
 void OksaDriverInfo::setId(const char* text) {
     id = text ? text : "";
@@ -34,7 +51,7 @@ bool OksaDriverInfo::setClassId(const char* registryText) {
 IOksaDriver* OksaDriverInfo::createInstance() const {
     const FUID classId = getClassId();
     if (isClassic())
-        return static_cast<IOksaDriver*>(Platform::createComObject(classId, classId));
+        return createClassicDriver(classId);
 
     void* driver = nullptr;
     IPluginFactory* factory = module->getFactory();

@@ -30,7 +30,8 @@ public:
     bool setClassId(const char* registryText);
 
     /// A new driver object with one reference for the caller, or null. For a classic driver, COM must be
-    /// initialised on the calling thread.
+    /// initialised on the calling thread; its class's factory is let go of also when the creation throws,
+    /// which ends as a null. A module driver's throw goes on to the caller.
     IOksaDriver* createInstance() const;
 
 private:

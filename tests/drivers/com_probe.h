@@ -3,12 +3,12 @@
 #include "platform/com.h"
 #include "standins/loopback/library.h"
 #include "standins/machine.h"
-#include "standins/object.h"
 
 namespace Kestrova::Quarn {
 
 /// Tells whether COM is initialised on the calling thread, by the one sign of it that both systems
-/// give: a registered class can be created. The driver that it installs for this is the last one listed.
+/// give: the factory of a registered class can be had. The driver that it installs for this is the last
+/// one listed.
 class ComProbe {
 public:
     explicit ComProbe(Standin::Machine& machine) {
@@ -20,8 +20,10 @@ public:
 
     bool isUp() const {
         constexpr Uid classId = Uid::fromWords(0xA, 0, 0, 0);
-        return Standin::Ref<IUnknown>(static_cast<IUnknown*>(Platform::createComObject(classId, classId))) !=
-               nullptr;
+        Platform::ComClassFactory* factory = Platform::getComClassFactory(classId);
+        if (factory)
+            Platform::releaseComClassFactory(factory);
+        return factory != nullptr;
     }
 
     static constexpr char kDriverId[] = "Probe";

@@ -213,6 +213,26 @@ TEST_F(DriverList, AClassicDriversNameKeepsWhatItsIdCannotHold) {
     EXPECT_EQ(std::u16string(list.getDriverName(0)), u"T\u00F6ne \u97F3");
 }
 
+TEST_F(DriverList, AClassicDriverThatFailsToComeLeavesNoClassFactoryBehind) {
+    const LoopbackLibrary loopback(QUARN_LOOPBACK_FILE);
+    machine.installClassic({.server = QUARN_LOOPBACK_FILE});
+    list.scan();
+    ASSERT_EQ(list.count(), 1);
+    const struct {
+        bool throws;
+        bool foreign;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& [throws, foreign] : cases) {
+        loopback->misbehave([&](auto& faults) {
+            (throws ? faults.throwing : faults.failing) = {Standin::Call::create};
+            faults.foreignExceptions = foreign;
+        });
+        EXPECT_EQ(list.createDriverInstance(0), nullptr);
+        EXPECT_EQ(loopback->liveObjects(), 0) << "throws " << throws << ", foreign " << foreign;
+    }
+    loopback->misbehave([](auto& faults) { faults = {}; });
+}
+
 TEST_F(DriverList, ComIsUpOnTheCreatingThreadForAsLongAsAClassicDriverLives) {
     const ComProbe com(machine);
     list.scan();

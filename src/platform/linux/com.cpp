@@ -8,21 +8,21 @@
 #include <cstdio>
 
 namespace Kestrova::Platform {
-namespace {
 
-/// What an in-process server makes its objects with. The server shares no C++ class with us, only
-/// this layout.
-struct ClassFactory {
+/// The server shares no C++ class with us, only this layout.
+struct ComClassFactory {
     static constexpr Uid iid = Uid::fromWords(0x00000001, 0x00000000, 0xC0000000, 0x00000046);
 
     struct Operations {
         void* queryInterface;
         void* addRef;
-        uint32_t (*release)(ClassFactory* self);
-        Result (*createInstance)(ClassFactory* self, IUnknown* outer, const Uid* interfaceId, void** obj);
+        uint32_t (*release)(ComClassFactory* self);
+        Result (*createInstance)(ComClassFactory* self, IUnknown* outer, const Uid* interfaceId, void** obj);
     };
     const Operations* operations;
 };
+
+namespace {
 
 thread_local int initializations = 0;
 
@@ -58,22 +58,27 @@ void uninitializeCom() {
         --initializations;
 }
 
-void* createComObject(const Uid& classId, const Uid& interfaceId) {
+ComClassFactory* getComClassFactory(const Uid& classId) {
     Library* server = initializations > 0 ? loadServer(classId) : nullptr;
     if (!server)
         return nullptr;
 
     using GetClassObject = Result(const Uid* classId, const Uid* interfaceId, void** obj);
     auto* getClassObject = reinterpret_cast<GetClassObject*>(findExport(server, "DllGetClassObject"));
-    void* answer = nullptr;
-    if (!getClassObject || getClassObject(&classId, &ClassFactory::iid, &answer) != kResultOk || !answer)
+    void* factory = nullptr;
+    if (!getClassObject || getClassObject(&classId, &ComClassFactory::iid, &factory) != kResultOk)
         return nullptr;
+    return static_cast<ComClassFactory*>(factory);
+}
 
-    auto* factory = static_cast<ClassFactory*>(answer);
+void* createComInstance(ComClassFactory* factory, const Uid& interfaceId) {
     void* object = nullptr;
     const Result result = factory->operations->createInstance(factory, nullptr, &interfaceId, &object);
-    factory->operations->release(factory);
     return result == kResultOk ? object : nullptr;
+}
+
+void releaseComClassFactory(ComClassFactory* factory) {
+    factory->operations->release(factory);
 }
 
 } // namespace Kestrova::Platform
