@@ -9,8 +9,9 @@ namespace {
 
 /// Whether the exception that last passed a marked frame on this thread is a thread's forced unwind.
 /// That is the unwinding of a thread that is being ended, which has no exception object, as the
-/// exception of another runtime has none that this one could hold.
-thread_local bool lastWasForced = false;
+/// exception of another runtime has none that this one could hold. Storage of the initial-exec kind is
+/// set aside for every thread when the library is loaded, so an audio thread allocates nothing here.
+[[gnu::tls_model("initial-exec")]] thread_local bool lastWasForced = false;
 
 } // namespace
 
