@@ -110,10 +110,14 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
             settings.inputs[channel].type = settings.outputs[channel].type = kTypes[channel];
     });
     const auto rowAt = [&](int32_t frame) -> const Row& { return rows[frame % rows.size()]; };
-    bool clientHasRun = false;
+    // The host's code, the client's callback and a port filter, finds the state that it left at its last
+    // call, and at first the default.
+    int hostCalls = 0;
+    const auto expectHostState = [&](const char* code) {
+        EXPECT_EQ(heldControl(), hostCalls++ > 0 ? clientState : kDefault) << code;
+    };
     rig.onProcess = [&](const ClientBlock& block) {
-        EXPECT_EQ(heldControl(), clientHasRun ? clientState : kDefault) << "the client's own state";
-        clientHasRun = true;
+        expectHostState("the client");
         for (std::size_t channel = 0; channel < kBits.size(); ++channel) {
             const std::span samples = block.samples<Sample>(rig.output(static_cast<int32_t>(channel)));
             for (int32_t frame = 0; frame < block.frames; ++frame)
@@ -144,9 +148,17 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
                     << rowAt(frame).scaled;
     };
 
+    int filterCalls = 0;
+    Filter filter([&](auto&&...) {
+        expectHostState("a filter");
+        ++filterCalls;
+        _mm_setcsr(clientState);
+    });
+
     _mm_setcsr(startingState);
     rig.openAndStart();
     _mm_setcsr(kDefault);
+    ASSERT_EQ(rig.input(0)->addFilter(&filter, 0), kResultOk);
     for (int round = 0; round < 2; ++round)
         for (const Holding& each : kHoldings) {
             holding = &each;
@@ -154,6 +166,8 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
             ++buffer;
         }
     holding = nullptr;
+    EXPECT_GT(filterCalls, 0);
+    rig.input(0)->removeFilter(&filter);
     EXPECT_EQ(rig.blockCount, 2 * std::ssize(kHoldings) - 1);
 }
 
