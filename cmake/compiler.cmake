@@ -27,6 +27,12 @@ set(QUARN_SANITIZERS "" CACHE STRING "The sanitizers to build with, as -fsanitiz
 if(QUARN_SANITIZERS)
     add_compile_options(-fsanitize=${QUARN_SANITIZERS} -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${QUARN_SANITIZERS})
+    # The check of dynamic types reads what this compiler keeps before an object's table. Objects of hosts
+    # and drivers built by other compilers, or whose tables are built by hand, have nothing there, and
+    # the library takes them as they are.
+    if(QUARN_SANITIZERS MATCHES "undefined|vptr")
+        add_compile_options(-fno-sanitize=vptr)
+    endif()
 endif()
 
 # The fuzz targets of fuzz/ steer by the coverage of everything they reach, so all code is instrumented.

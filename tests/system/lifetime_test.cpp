@@ -4,7 +4,9 @@
 
 #include <quarn/driver_manager.h>
 
+#include <atomic>
 #include <thread>
+#include <type_traits>
 
 namespace Kestrova::Quarn {
 namespace {
@@ -25,6 +27,48 @@ Ref<IOksaManager> shareDriverManager(Rig& rig) {
                           [shared = drivers.get()] { return Standin::query<IUnknown>(shared).release(); });
     return drivers;
 }
+
+/// A context as a host in another language lays it out: a table of operations built by hand, and before
+/// it nothing that tells this compiler's type of the object. It answers `IUnknown` itself and leaves every
+/// other interface to the host's own context.
+class HandBuiltContext {
+public:
+    explicit HandBuiltContext(IUnknown* hostContext) : hostContext(hostContext) {}
+
+    IUnknown* unknown() { return reinterpret_cast<IUnknown*>(this); }
+    int references() const { return count; }
+    int queries() const { return asked; }
+
+private:
+    struct Table {
+        const void* typeWords[2]; ///< Where this compiler would keep the offset and the type: nothing.
+        Result (*queryInterface)(HandBuiltContext* self, const Uid* id, void** obj);
+        uint32_t (*addRef)(HandBuiltContext* self);
+        uint32_t (*release)(HandBuiltContext* self);
+    };
+
+    static Result queryInterface(HandBuiltContext* self, const Uid* id, void** obj) {
+        ++self->asked;
+        if (!id || !obj)
+            return kInvalidArgument;
+        if (*id != IUnknown::iid)
+            return self->hostContext->queryInterface(id, obj);
+        addRef(self);
+        *obj = self;
+        return kResultOk;
+    }
+    static uint32_t addRef(HandBuiltContext* self) { return ++self->count; }
+    static uint32_t release(HandBuiltContext* self) { return --self->count; }
+
+    static constexpr Table table = {{nullptr, nullptr}, queryInterface, addRef, release};
+
+    /// Where a caller finds the table: at the start of the object. Only the caller reads it.
+    [[maybe_unused]] const void* const operations = &table.queryInterface;
+    IUnknown* const hostContext;
+    std::atomic<int> count = 0;
+    std::atomic<int> asked = 0;
+};
+static_assert(std::is_standard_layout_v<HandBuiltContext>);
 
 using Lifetime = ControlTest;
 
@@ -113,6 +157,19 @@ TEST(Initialize, WorkGoesOnWithoutTheServicesThatOnlyCarryMessages) {
         expected.resize(missing == Service::identity ? 2 : missing == Service::dispatcher ? 1 : 0);
         EXPECT_EQ(rig.takeMessages(), expected);
     }
+}
+
+// A host's object is its table of operations: nothing before the table is read.
+TEST(Initialize, TakesAContextWhoseTableIsBuiltByHand) {
+    Rig rig({.initialized = false});
+    HandBuiltContext context(rig.host.context());
+    ASSERT_EQ(rig.manager->initialize(context.unknown()), kResultOk);
+    EXPECT_GT(context.queries(), 0);
+    EXPECT_EQ(rig.manager->getDriverCount(), 1);
+    rig.openAndStart();
+    EXPECT_TRUE(rig.step());
+    rig.shutDown();
+    EXPECT_EQ(context.references(), 0);
 }
 
 TEST_F(Lifetime, ASecondInitializeChangesNothing) {
