@@ -1,6 +1,8 @@
 // The manager's operations that are in no interface.
 #include "devices/manager/device_manager.h"
 
+#include "devices/port/port.h"
+
 #include "standins/host.h"
 #include "standins/loopback/device.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 using Standin::Call;
 using Messages = std::vector<Standin::Message>;
+using Support = Standin::LoopbackSettings::Support;
 
 /// A manager without a driver manager, and a prepared device that is not in its list.
 class DeviceManagerInside : public testing::Test {
@@ -83,6 +86,26 @@ TEST_F(DeviceManagerInside, ADestroyedDeviceDetachesItsHandle) {
     device.reset();
     EXPECT_EQ(driver.records().detaches, std::vector{true});
     EXPECT_EQ(driver.liveObjects(), 0);
+}
+
+// A block may still ask a port while the timer's thread tears down the device that has let go of the
+// port's channel. Two ports that are none of the device's own keep their link to it beyond its end.
+TEST_F(DeviceManagerInside, APortWithoutItsChannelReachesNothingOfItsDevice) {
+    driver.configure([](auto& settings) { settings.directMonitoring = Support::answersProbe; });
+    device->attachDriver(openDriver());
+    const OksaDevice& wrapper = *device->getOksaDevice();
+    const FPtr<Port> input = makeOwned<InputPort>(wrapper.getInputs().at(0).get(), device.get());
+    const FPtr<Port> output = makeOwned<OutputPort>(wrapper.getOutputs().at(0).get(), device.get());
+    ASSERT_TRUE(input->isMonitorCapable());
+    ASSERT_TRUE(manager->canMonitor(input.get(), output.get()));
+
+    for (Port* const port : {input.get(), output.get()})
+        port->setChannel(nullptr);
+    device.reset();
+    char routeInfo[16] = {};
+    EXPECT_FALSE(input->isMonitorCapable());
+    EXPECT_FALSE(manager->canMonitor(input.get(), output.get()));
+    EXPECT_EQ(manager->queryMonitor(input.get(), output.get(), routeInfo), kResultFalse);
 }
 
 } // namespace
