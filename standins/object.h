@@ -48,7 +48,7 @@ public:
 
     uint32_t addRef() final { return ++count; }
 
-    uint32_t release() final {
+    uint32_t release() override {
         const uint32_t left = --count;
         if (left == 0)
             delete this;

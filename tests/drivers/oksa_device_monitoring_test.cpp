@@ -193,6 +193,16 @@ TEST_F(HostedMonitoring, AComponentThatThrowsWhenAskedIsNoExtension) {
     EXPECT_EQ(host.unloadedComponents(), 1);
 }
 
+TEST_F(HostedMonitoring, AComponentThatThrowsWhenLetGoOfStillServes) {
+    component->optionalInterfaces = {IOksaDriverExtension::iid};
+    component->nextReleaseThrows = true;
+    ASSERT_NO_THROW(open());
+    EXPECT_TRUE(device->hasExtensionMonitoring());
+    EXPECT_FALSE(component->nextReleaseThrows);
+    device.reset();
+    EXPECT_EQ(host.unloadedComponents(), 1);
+}
+
 TEST_F(HostedMonitoring, TheDriversOwnExtensionComesFirstAndAlsoGoesBackThroughTheHost) {
     driver->optionalInterfaces = component->optionalInterfaces = {IOksaDriverExtension::iid};
     open();

@@ -191,11 +191,14 @@ TEST_F(Wrapper, AStartOrAStopThatThrowsHasFailed) {
 }
 
 TEST_F(Wrapper, ADriverThatThrowsWhileItIsClosedIsStillReleased) {
-    open();
-    ASSERT_TRUE(device->createBuffers());
-    driver->answers["disposeBuffers"] = kThrow;
-    device.reset();
-    EXPECT_EQ(driver->references(), 1u);
+    for (const bool releaseThrows : {false, true}) {
+        open();
+        ASSERT_TRUE(device->createBuffers());
+        driver->answers["disposeBuffers"] = kThrow;
+        driver->nextReleaseThrows = releaseThrows;
+        EXPECT_NO_THROW(device.reset());
+        EXPECT_EQ(driver->references(), 1u) << releaseThrows;
+    }
 }
 
 TEST_F(Wrapper, MakesNoBuffersWithoutASoundSize) {

@@ -42,7 +42,8 @@ public:
     std::vector<OksaClockSource> clockSources;
     std::optional<int32_t> claimedClockSources;
     uint32_t timingMode = 0;
-    bool queriesThrow = false; ///< Every `queryInterface` throws.
+    bool queriesThrow = false;      ///< Every `queryInterface` throws.
+    bool nextReleaseThrows = false; ///< The next `release` lets go of its reference, and then throws.
     int64_t position = 0;
     int64_t time = 0;
 
@@ -64,6 +65,15 @@ public:
         if (queriesThrow)
             throw std::runtime_error("queryInterface");
         return Object::queryInterface(id, obj);
+    }
+
+    uint32_t release() override {
+        // Read first, for the release may be the last.
+        const bool throws = std::exchange(nextReleaseThrows, false);
+        const uint32_t left = Object::release();
+        if (throws)
+            throw std::runtime_error("release");
+        return left;
     }
 
     /// The calls since the last taking.
