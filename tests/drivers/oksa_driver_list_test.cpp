@@ -61,18 +61,20 @@ TEST_F(DriverList, IsEmptyOnAMachineWithoutDrivers) {
 // Module drivers
 
 TEST_F(DriverList, FindsModulesByTheirExtensionAtAnyDepth) {
-    for (const char* name : {"a.DLL", "b.dll/deep/c.dll", "e.x.dll"})
+    for (const char* name : {"a.DLL", "b.dll/deep/c.dll", "e.x.dll", "f/g/h/i.dll"})
         installModule(name);
-    // Links back up, by two levels and by one. They lead to no folder beyond this test's own, so neither
-    // could lead a removal that follows links anywhere else.
-    const std::filesystem::path deep = machine.installModule(QUARN_LOOPBACK_FILE, "f/g/h.txt").parent_path();
-    const FolderLink up(deep.parent_path().parent_path(), deep / "up");
-    const FolderLink here(deep.parent_path(), deep / "here");
+    std::filesystem::path top;
     for (const char* name : {"d.dll.bak", ".dll", "dll"})
-        machine.installModule(QUARN_LOOPBACK_FILE, name);
+        top = machine.installModule(QUARN_LOOPBACK_FILE, name).parent_path();
+    // Links back up, by one level and by two, each beside a module. They lead to no folder beyond this
+    // test's own, so neither could lead a removal that follows links anywhere else. Neither leads to the
+    // other: a walk that followed them afresh would list those modules over and over, yet end where the
+    // system refuses a path through so many links.
+    const FolderLink here(top / "b.dll", top / "b.dll" / "deep" / "here");
+    const FolderLink up(top / "f", top / "f" / "g" / "h" / "up");
     list.scan();
 
-    EXPECT_EQ(names(), (Names{"a.DLL", "b.dll/deep/c.dll", "e.x.dll"}));
+    EXPECT_EQ(names(), (Names{"a.DLL", "b.dll/deep/c.dll", "e.x.dll", "f/g/h/i.dll"}));
     EXPECT_STREQ(list.getDriverId(2), Standin::kLoopbackModuleId);
     EXPECT_EQ(list.findDriver(Standin::kLoopbackModuleId), 0);
     EXPECT_EQ(list.findDriver("6c0b9a4e51d24c87a3f0192e7b64d5c8"), -1);
