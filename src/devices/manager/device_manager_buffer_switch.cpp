@@ -13,11 +13,16 @@ namespace Kestrova::Quarn {
 namespace {
 
 /// Wraps after more than a thousand years at any rate. Only differences count, so a driver that leaps
-/// further keeps its audio, and our sums cannot overflow.
+/// further keeps its audio, and no difference of two wrapped positions can overflow.
 int64_t wrappedPosition(int64_t samplePosition) {
     constexpr int64_t kRange = int64_t{1} << 54;
     return samplePosition % kRange;
 }
+
+/// Where a block position stops following the driver's leaps forward: so far below the largest int64
+/// that neither it nor its sum with any difference of wrapped positions can overflow. A driver that leaps
+/// back and forth by the whole wrapped range reaches it after some hundred leaps, in no real stream.
+constexpr int64_t kLargestBlockPosition = int64_t{1} << 62;
 
 } // namespace
 
@@ -121,11 +126,12 @@ void DeviceManager::advanceDirect(Device& device, const BufferSwitch& buffer) {
     using enum ProcessingState;
     if (processingState == processed) {
         // A block has run since the last alignment, so the last position is the driver's, of any sign.
-        if (buffer.samplePosition < buffer.lastPosition) {
+        const int64_t position = buffer.samplePosition - device.getPositionOffset();
+        if (buffer.samplePosition < buffer.lastPosition || position > kLargestBlockPosition) {
             device.requestResync();
             processingState = aligning;
         } else {
-            if (const int64_t position = buffer.samplePosition - device.getPositionOffset(); position >= 0)
+            if (position >= 0)
                 blockPosition = position;
             processingState = ready;
         }

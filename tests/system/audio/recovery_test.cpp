@@ -119,6 +119,14 @@ TEST_P(BlockPositions, NeverGoBackWhateverPositionsTheDriverGives) {
         int switches;
         int64_t jumpAfter;
     };
+    // Leaps from near the lowest wrapped position to near the highest and back, again and again: each
+    // takes the block position forward by almost 2^55, more often than an int64 could count.
+    constexpr int64_t kLeap = (int64_t{1} << 55) - 16384;
+    std::vector<Leg> seesaw;
+    for (int leap = 0; leap < 300; ++leap)
+        seesaw.insert(seesaw.end(), {{1, kLeap}, {1, -kLeap - 2 * kFrames}});
+    seesaw.push_back({2, 0});
+
     const struct {
         int64_t start;
         std::vector<Leg> legs;
@@ -132,6 +140,7 @@ TEST_P(BlockPositions, NeverGoBackWhateverPositionsTheDriverGives) {
         {int64_t{1} << 40, {{2, int64_t{1} << 50}, {2, -(int64_t{1} << 51)}, {2, int64_t{1} << 62}, {2, 0}}},
         {(int64_t{1} << 54) - 2 * kFrames, {{4, 0}}},
         {-(int64_t{1} << 54) - 2 * kFrames, {{4, 0}}},
+        {-(int64_t{1} << 54) + 4096, seesaw},
     };
     path.open();
     for (const auto& [firstPosition, legs] : cases) {
