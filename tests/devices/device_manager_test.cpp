@@ -1,5 +1,6 @@
 // The manager's operations that are in no interface.
 #include "devices/manager/device_manager.h"
+#include "drivers/control_lock.h"
 
 #include "devices/port/port.h"
 
@@ -92,7 +93,10 @@ TEST_F(DeviceManagerInside, ADestroyedDeviceDetachesItsHandle) {
 // port's channel. Two ports that are none of the device's own keep their link to it beyond its end.
 TEST_F(DeviceManagerInside, APortWithoutItsChannelReachesNothingOfItsDevice) {
     driver.configure([](auto& settings) { settings.directMonitoring = Support::answersProbe; });
-    device->attachDriver(openDriver());
+    {
+        const ControlScope control; // As the manager holds it to attach a driver.
+        device->attachDriver(openDriver());
+    }
     const OksaDevice& wrapper = *device->getOksaDevice();
     const FPtr<Port> input = makeOwned<InputPort>(wrapper.getInputs().at(0).get(), device.get());
     const FPtr<Port> output = makeOwned<OutputPort>(wrapper.getOutputs().at(0).get(), device.get());
