@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace Kestrova::Quarn {
@@ -168,6 +171,138 @@ TEST(StampedRing, ARepeatedPositionGoesInAsTheNext) {
     EXPECT_EQ(fifo.read(8), streamAt(500));
 }
 
+/// Samples that tell their stream and their position, and are never silent.
+Samples stampedAt(int32_t stream, int64_t position) {
+    Samples samples(kPeriod);
+    for (int32_t i = 0; i < kPeriod; ++i)
+        samples[i] = static_cast<int32_t>(((position + i) & 0xFF'FFFF) + 1 + (int64_t{stream} << 24));
+    return samples;
+}
+
+/// One step of a scenario. A write puts in the samples of the current stream, which each reset or restart
+/// begins anew; a read expects `samples`, or nothing when it is refused.
+struct Step {
+    enum Operation { write, read, seek, reset, restart } operation;
+    int64_t position = 0;
+    Transfer answer = done;
+    std::optional<Samples> samples = std::nullopt;
+};
+
+struct Scenario {
+    const char* name;
+    bool output;
+    std::vector<Step> steps;
+};
+
+template <class Ring>
+void play(const Scenario& scenario) {
+    Fifo<Ring> fifo(3);
+    int32_t stream = 0;
+    for (size_t index = 0; index < scenario.steps.size(); ++index) {
+        const Step& step = scenario.steps[index];
+        const std::string where = std::string(scenario.name) + ", step " + std::to_string(index);
+        switch (step.operation) {
+        case Step::write:
+            EXPECT_EQ(fifo.ring.write(step.position, stampedAt(stream, step.position).data()), step.answer)
+                << where;
+            break;
+        case Step::read: {
+            Samples samples(kPeriod, -1);
+            const bool read = fifo.ring.read(step.position, samples.data()) == done;
+            EXPECT_EQ(read ? std::optional(samples) : std::nullopt, step.samples) << where;
+            break;
+        }
+        case Step::seek: EXPECT_EQ(fifo.ring.seekReader(step.position), step.answer) << where; break;
+        case Step::reset:
+            fifo.ring.reset();
+            ++stream;
+            break;
+        case Step::restart:
+            if constexpr (std::is_same_v<Ring, StampedOutputBuffer>)
+                fifo.ring.restartAt(step.position);
+            ++stream;
+            break;
+        }
+    }
+}
+
+TEST(StampedRing, ADoneReadGivesOnlyItsOwnPositionsOfTheCurrentStream) {
+    using enum Step::Operation;
+    const auto gives = [](int32_t stream, int64_t position) {
+        return Step{read, position, done, stampedAt(stream, position)};
+    };
+    const auto givesSilence = [](int64_t position) { return Step{read, position, done, kSilence}; };
+    const auto refuses = [](int64_t position) { return Step{read, position, refused}; };
+    constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
+    const Scenario scenarios[] = {
+        {"a leap from a negative position leaves silence behind it",
+         false,
+         {{write, -8}, {write, 100, afterGap}, {seek, 96}, givesSilence(96), gives(0, 100)}},
+        {"a reader at a negative position holds the writer back",
+         false,
+         {{write, -20},
+          {write, -16},
+          {write, -12},
+          {seek, -20},
+          {write, -8, refused},
+          gives(0, -20),
+          {write, -8},
+          gives(0, -16)}},
+        {"a writer at -1 has a position",
+         false,
+         {{write, -5}, {write, 11, afterGap}, {seek, 3}, givesSilence(3), gives(0, 11)}},
+        {"the smallest position is none",
+         false,
+         {{write, kSmallest, refused},
+          {write, kSmallest + 1},
+          {seek, kSmallest + 1},
+          gives(0, kSmallest + 1)}},
+        {"a seek behind a writer that has written nothing since a reset",
+         false,
+         {{write, 0},
+          {write, 4},
+          {write, 8},
+          {reset},
+          {seek, -5, refused},
+          refuses(-5),
+          {write, 0},
+          {seek, -4, refused},
+          refuses(-4),
+          {seek, 0},
+          gives(1, 0)}},
+        {"a seek behind what a fresh output has written",
+         true,
+         {{write, 0},
+          {write, 4},
+          {write, 8},
+          {restart, 20},
+          {write, 20},
+          {seek, 16, refused},
+          {seek, 20},
+          gives(1, 20)}},
+        {"a fresh output refuses what lies before its start",
+         true,
+         {{write, 0}, {write, 4}, {write, 8}, {restart, 16}, refuses(12), {write, 16}, gives(1, 16)}},
+        {"a fresh output that went round gives its newest ring",
+         true,
+         {{write, 0},
+          {write, 4},
+          {write, 8},
+          {restart, 16},
+          {write, 16},
+          {write, 20},
+          {write, 24},
+          refuses(12),
+          gives(1, 16),
+          gives(1, 20)}},
+    };
+    for (const Scenario& scenario : scenarios)
+        if (scenario.output)
+            play<StampedOutputBuffer>(scenario);
+        else
+            play<StampedInputBuffer>(scenario);
+}
+
 TEST(StampedRing, AFreshOutputIsReadableOnceItHasAWholePeriod) {
     OutputFifo fifo(3);
     EXPECT_FALSE(fifo.ring.canRead(-10));
@@ -222,8 +357,9 @@ TEST(StampedRing, AnImpossibleSizeThrows) {
             << size.frames;
 }
 
-/// What an input FIFO holds by position: what was written, silence where none came, and how far the reader
-/// is behind the writer. Its writes go only forwards; a repeated position has a test of its own.
+/// What an input FIFO holds by position: what was written, silence where none came, how far the reader is
+/// behind the writer, and how much the writer has put behind it. Its writes go only forwards; a repeated
+/// position has a test of its own.
 class InputModel {
 public:
     static constexpr int32_t kPeriod = 4, kBlock = 3, kCapacity = 3 * kPeriod;
@@ -237,6 +373,7 @@ public:
             const int64_t gap = position - writer;
             const int64_t filled = std::min(gap, room);
             unread += filled;
+            behindWriter = std::min<int64_t>(kCapacity, behindWriter + filled);
             writer = gap < room || room == kCapacity ? position : writer + filled;
             if (reader && gap >= room)
                 return refused;
@@ -248,6 +385,7 @@ public:
             written[position + i] = streamAt(position + i, 1)[0];
         writer = position + kPeriod;
         unread += kPeriod;
+        behindWriter = std::min<int64_t>(kCapacity, behindWriter + kPeriod);
         return result;
     }
 
@@ -271,7 +409,7 @@ public:
     }
 
     Transfer seekReader(int64_t position) {
-        if (position > writer || writer - position > kCapacity)
+        if (writer < 0 || position > writer || writer - position > behindWriter)
             return refused;
         reader = position;
         unread = writer - position;
@@ -281,6 +419,7 @@ public:
     int64_t writer = -1;
     std::optional<int64_t> reader;
     int64_t unread = 0;
+    int64_t behindWriter = 0;
     std::map<int64_t, int32_t> written;
 };
 

@@ -3,13 +3,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace Kestrova::Quarn {
 
 /// A place in a FIFO: the byte at `offset` begins the sample of `position`.
 struct StampedCursor {
     static constexpr int32_t kUnplaced = -1;
-    static constexpr int64_t kNoPosition = -1;
+    /// Every other position, negative ones too, is a sample's.
+    static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
 
     int32_t offset = 0;
     int64_t position = kNoPosition;

@@ -31,50 +31,58 @@ StampedRingBuffer::StampedRingBuffer(int64_t capacitySamples, int32_t bytesPerSa
 void StampedRingBuffer::reset() {
     writeCursors.publish({});
     readCursors.publish({});
+    filledBytes.store(0, std::memory_order_release);
 }
 
 Transfer StampedRingBuffer::write(int64_t position, int64_t count, const void* src) {
     StampedCursor writer = writeCursors.current();
     const StampedCursor reader = readCursors.current();
-    if (isFull(reader, writer) || !data || count < 0 || position > INT64_MAX - count)
+    if (isFull(reader, writer) || !data || count < 0 || position == StampedCursor::kNoPosition ||
+        position > INT64_MAX - count)
         return Transfer::refused;
 
-    const bool gap = writer.position >= 0 && position > writer.position;
+    const bool gap = writer.position != StampedCursor::kNoPosition && position > writer.position;
     const Transfer result = gap ? fillGap(writer, reader, position) : Transfer::done;
     if (result == Transfer::refused || !copyIn(writer.offset, reader.offset, src, bytesOf(count)))
         return Transfer::refused;
     writeCursors.publish({writer.offset, position + count});
+    addFilled(bytesOf(count));
     return result;
 }
 
 /// Writes silence up to `position`, or as far as the reader allows.
 Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader, int64_t position) {
-    // In samples, for a gap may be as long as 63 bits allow.
-    const int64_t gap = position - writer.position;
+    // In samples, for a gap may be as long as 64 bits allow.
+    const uint64_t gap = static_cast<uint64_t>(position) - static_cast<uint64_t>(writer.position);
     const int64_t freeSamples = samplesIn(room(writer.offset, reader.offset));
-    zeroFill(writer.offset, reader.offset, bytesOf(std::min(gap, freeSamples)));
+    const int64_t silence = static_cast<int64_t>(std::min(gap, static_cast<uint64_t>(freeSamples)));
+    zeroFill(writer.offset, reader.offset, bytesOf(silence));
 
     // A ring that is all silence stands for a gap of any length. Were the writer to creep up on
     // `position` one ring at a time, each stall would be followed by a silence just as long.
-    const bool reached = gap < freeSamples || bytesOf(freeSamples) == sizeBytes;
+    const bool reached = silence < freeSamples || bytesOf(freeSamples) == sizeBytes;
     writer.position = reached ? position : writer.position + freeSamples;
     writeCursors.publish(writer);
+    addFilled(bytesOf(silence));
 
-    const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && gap >= freeSamples;
+    const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && silence == freeSamples;
     return stoppedByReader ? Transfer::refused : Transfer::afterGap;
 }
 
 Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
     const StampedCursor reader = readCursors.current();
+    // Loaded before the writer's cursor, so that it counts no more than lies behind that.
+    const int32_t filled = filledBytes.load(std::memory_order_acquire);
     const StampedCursor writer = writeCursors.current();
-    if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data)
+    if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data ||
+        position == StampedCursor::kNoPosition)
         return Transfer::refused;
 
     // The writer's cursor says which sample each byte behind it holds, and the reader's may not: a write
     // may have leapt ahead, or repeated a position. Of those bytes the reader may read only what it has
     // not passed; in front of that, the writer may be filling the ring.
     const std::optional<uint64_t> behind = samplesBehind(writer.position, position);
-    if (behind && *behind > static_cast<uint64_t>(samplesIn(unreadBytes(reader, writer))))
+    if (behind && *behind > static_cast<uint64_t>(samplesIn(unreadBytes(reader, writer, filled))))
         return Transfer::refused;
     int32_t offset = behind ? offsetBehind(writer, bytesOf(static_cast<int64_t>(*behind))) : writer.offset;
     const bool copied = behind && copyOut(offset, writer.offset, dst, bytesOf(count));
@@ -83,10 +91,13 @@ Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
 }
 
 Transfer StampedRingBuffer::seekReader(int64_t position) {
+    const int32_t filled = filledBytes.load(std::memory_order_acquire);
     const StampedCursor writer = writeCursors.current();
+    if (!data || position == StampedCursor::kNoPosition || writer.position == StampedCursor::kNoPosition)
+        return Transfer::refused;
     const uint64_t behind =
         position == writer.position ? 0 : samplesBehind(writer.position, position).value_or(~0ull);
-    if (behind > static_cast<uint64_t>(capacity()) || !data)
+    if (behind > static_cast<uint64_t>(samplesIn(filled)))
         return Transfer::refused;
     readCursors.publish({offsetBehind(writer, bytesOf(static_cast<int64_t>(behind))), position});
     return Transfer::done;
@@ -98,16 +109,27 @@ void StampedRingBuffer::clear() {
 
 /// Whether the writer has come round to the reader, which the reader's view must match.
 bool StampedRingBuffer::isFull(StampedCursor reader, StampedCursor writer) {
-    return writer.offset == reader.offset && reader.position >= 0 && writer.position > reader.position;
+    return writer.offset == reader.offset && reader.position != StampedCursor::kNoPosition &&
+           writer.position > reader.position;
 }
 
 /// The bytes from the reader forwards to the writer. A reader without a position, at the start of a fresh
-/// stream, holds the writer back in nothing: when the writer stands at its offset again, all is unread.
-int64_t StampedRingBuffer::unreadBytes(StampedCursor reader, StampedCursor writer) const {
+/// stream, holds the writer back in nothing: of what the stream wrote, all is unread when the writer
+/// stands at its offset again, and nothing when the writer has not moved.
+int64_t StampedRingBuffer::unreadBytes(StampedCursor reader, StampedCursor writer, int32_t filled) const {
+    if (reader.position == StampedCursor::kNoPosition)
+        return std::min<int64_t>(filled, room(reader.offset, writer.offset));
     if (reader.offset != writer.offset)
         return room(reader.offset, writer.offset);
-    const bool wentRound = reader.position < 0 && writer.position >= 0;
-    return isFull(reader, writer) || wentRound ? sizeBytes : 0;
+    return isFull(reader, writer) ? sizeBytes : 0;
+}
+
+/// Called by the writer after it has published the cursor that lies past these bytes.
+void StampedRingBuffer::addFilled(int64_t bytes) {
+    const int32_t filled = filledBytes.load(std::memory_order_relaxed);
+    if (filled < sizeBytes && bytes > 0)
+        filledBytes.store(static_cast<int32_t>(std::min<int64_t>(sizeBytes, filled + bytes)),
+                          std::memory_order_release);
 }
 
 /// The bytes from `offset` forwards to `limit`: the whole ring when they are equal or there is no limit.
@@ -163,7 +185,7 @@ StampedInputBuffer::StampedInputBuffer(int32_t blocks, int32_t periodFrames, int
 }
 
 void StampedInputBuffer::reset() {
-    writeCursors.publish({});
+    StampedRingBuffer::reset();
     readCursors.publish({.offset = StampedCursor::kUnplaced});
 }
 
@@ -203,7 +225,8 @@ Transfer StampedOutputBuffer::read(int64_t position, void* dst) {
 bool StampedOutputBuffer::canRead(int64_t position) const {
     const StampedCursor writer = writeCursors.current();
     const std::optional<uint64_t> ahead = samplesBehind(writer.position, position);
-    return writer.position >= 0 && ahead && *ahead >= static_cast<uint64_t>(periodFrames) &&
+    return writer.position != StampedCursor::kNoPosition && ahead &&
+           *ahead >= static_cast<uint64_t>(periodFrames) &&
            *ahead <= static_cast<uint64_t>(samplesIn(writer.offset));
 }
 
@@ -211,8 +234,10 @@ void StampedOutputBuffer::restartAt(int64_t position) {
     reset();
     int32_t offset = 0;
     if (hasStorage() && position >= 0 &&
-        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames)))
+        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames))) {
         writeCursors.publish({offset, position});
+        addFilled(offset);
+    }
 }
 
 } // namespace Kestrova::Quarn

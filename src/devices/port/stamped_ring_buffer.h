@@ -4,6 +4,10 @@
 //
 // Each FIFO has one writer and one reader, and neither locks, waits or allocates. `reset`,
 // `seekReader` and `restartAt` move both sides, and are called while the other side is idle.
+//
+// A position is any int64_t but the smallest, which stands for none: a transfer or seek there is refused.
+// A stream begins at construction and at each `reset` or restart, and a read never gives what an older
+// stream left in the ring.
 #pragma once
 
 #include "devices/port/stamped_cursor.h"
@@ -42,7 +46,8 @@ public:
     /// read at the reader's own next position after the writer leapt a ring or more ahead, never gets
     /// samples of other positions, nor bytes that the writer may be filling.
     Transfer read(int64_t position, int64_t count, void* dst);
-    /// Refused for a position ahead of the writer, or more than the capacity behind it.
+    /// Refused for a position ahead of the writer, or further behind it than the writer has written in
+    /// this stream, or than the capacity.
     Transfer seekReader(int64_t position);
 
 protected:
@@ -52,6 +57,7 @@ protected:
     int64_t samplesIn(int64_t bytes) const { return bytes / bytesPerSample; }
     bool readerAtWriter() const { return readCursors.current() == writeCursors.current(); }
     void clear();
+    void addFilled(int64_t bytes);
 
     // Each moves `offset` on by `bytes`, or answers false when that would pass `limit`.
     bool copyIn(int32_t& offset, int32_t limit, const void* src, int64_t bytes);
@@ -63,7 +69,7 @@ protected:
 
 private:
     static bool isFull(StampedCursor reader, StampedCursor writer);
-    int64_t unreadBytes(StampedCursor reader, StampedCursor writer) const;
+    int64_t unreadBytes(StampedCursor reader, StampedCursor writer, int32_t filled) const;
     int64_t room(int32_t offset, int32_t limit) const;
     int32_t offsetBehind(StampedCursor cursor, int64_t bytes) const;
     Transfer fillGap(StampedCursor& writer, StampedCursor reader, int64_t position);
@@ -73,6 +79,9 @@ private:
     const int32_t bytesPerSample;
     const int32_t sizeBytes;
     const std::unique_ptr<std::byte[]> data;
+    /// Written by the writer, and by `reset` and `restartAt`: how many bytes behind the writer its stream
+    /// has written, up to the whole ring. It follows the cursor that lies past them.
+    std::atomic<int32_t> filledBytes = 0;
 };
 
 /// The driver's thread writes a period, and the processing thread reads a block. Until `seekReader`
@@ -101,7 +110,8 @@ public:
     /// Whether a fresh stream has a whole period at `position`.
     bool canRead(int64_t position) const;
     /// Begins a fresh stream, always at the same offset within a period. Until the reader's first read of
-    /// it, the writer is not held back, and the reader refuses what lies before the stream's start.
+    /// it, the writer is not held back, and the reader refuses what lies before the stream's start. At a
+    /// negative position the stream has no position until its first write, which begins it.
     void restartAt(int64_t position);
 
 private:
