@@ -303,6 +303,19 @@ TEST(StampedRing, ADoneReadGivesOnlyItsOwnPositionsOfTheCurrentStream) {
             play<StampedInputBuffer>(scenario);
 }
 
+TEST(StampedRing, RefusesANegativeCount) {
+    StampedRingBuffer ring(2 * kPeriod, kBytes);
+    const Samples sent = streamAt(0, 2 * kPeriod);
+    ASSERT_EQ(ring.write(0, 2 * kPeriod, sent.data()), done);
+    ASSERT_EQ(ring.seekReader(0), done);
+
+    Samples received(2 * kPeriod, -1);
+    EXPECT_EQ(ring.write(2 * kPeriod, -1, sent.data()), refused);
+    EXPECT_EQ(ring.read(0, -1, received.data()), refused);
+    EXPECT_EQ(ring.read(0, 2 * kPeriod, received.data()), done);
+    EXPECT_EQ(received, sent);
+}
+
 TEST(StampedRing, AFreshOutputIsReadableOnceItHasAWholePeriod) {
     OutputFifo fifo(3);
     EXPECT_FALSE(fifo.ring.canRead(-10));

@@ -74,7 +74,7 @@ Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
     // Loaded before the writer's cursor, so that it counts no more than lies behind that.
     const int32_t filled = filledBytes.load(std::memory_order_acquire);
     const StampedCursor writer = writeCursors.current();
-    if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data ||
+    if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data || count < 0 ||
         position == StampedCursor::kNoPosition)
         return Transfer::refused;
 
