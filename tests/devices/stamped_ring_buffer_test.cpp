@@ -332,6 +332,15 @@ TEST(StampedRing, AFreshOutputIsReadableOnceItHasAWholePeriod) {
     EXPECT_EQ(fifo.read(1000), (Samples{0, 0, 1003, 1004}));
 }
 
+TEST(StampedRing, AnOutputIsNeverReadableAtNoPosition) {
+    constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
+    OutputFifo fifo(3);
+    ASSERT_EQ(fifo.write(0), done);
+    ASSERT_EQ(fifo.write(kSmallest + 1), done); // The samples behind it count as those before it.
+    EXPECT_TRUE(fifo.ring.canRead(kSmallest + 1));
+    EXPECT_FALSE(fifo.ring.canRead(kSmallest));
+}
+
 TEST(StampedRing, AnOutputThatRanDryBeginsAfresh) {
     OutputFifo fifo(3);
     for (const int64_t position : {0, 4, 8})

@@ -225,7 +225,7 @@ Transfer StampedOutputBuffer::read(int64_t position, void* dst) {
 bool StampedOutputBuffer::canRead(int64_t position) const {
     const StampedCursor writer = writeCursors.current();
     const std::optional<uint64_t> ahead = samplesBehind(writer.position, position);
-    return writer.position != StampedCursor::kNoPosition && ahead &&
+    return writer.position != StampedCursor::kNoPosition && position != StampedCursor::kNoPosition && ahead &&
            *ahead >= static_cast<uint64_t>(periodFrames) &&
            *ahead <= static_cast<uint64_t>(samplesIn(writer.offset));
 }

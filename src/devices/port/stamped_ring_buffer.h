@@ -108,7 +108,7 @@ public:
     /// A stream that has run dry begins afresh at `position`, without a gap.
     Transfer write(int64_t position, const void* src);
     Transfer read(int64_t position, void* dst);
-    /// Whether a fresh stream has a whole period at `position`.
+    /// Whether a fresh stream has a whole period at `position`, which is never so at none.
     bool canRead(int64_t position) const;
     /// Begins a fresh stream, always at the same offset within a period. Until the reader's first read of
     /// it, the writer is not held back, and the reader refuses what lies before the stream's start. At a
