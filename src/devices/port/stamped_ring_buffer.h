@@ -6,9 +6,8 @@
 // `seekReader` and `restartAt` move both sides, and are called while the other side is idle.
 //
 // A position is any int64_t but the smallest, which stands for none: a transfer or seek there is refused,
-// and so is a transfer of a negative count.
-// A stream begins at construction and at each `reset` or restart, and a read never gives what an older
-// stream left in the ring.
+// and so is a transfer of a negative count. A stream begins at construction and at each `reset` or
+// restart, and a read never gives what an older stream left in the ring.
 #pragma once
 
 #include "devices/port/stamped_cursor.h"
