@@ -225,7 +225,7 @@ TEST_F(DriverList, AClassicDriverThatFailsToComeLeavesNoClassFactoryBehind) {
         bool foreign;
     } cases[] = {{false, false}, {true, false}, {true, true}};
     for (const auto& [throws, foreign] : cases) {
-        loopback->misbehave([&](auto& faults) {
+        loopback->misbehave([&, throws = throws, foreign = foreign](auto& faults) {
             (throws ? faults.throwing : faults.failing) = {Standin::Call::create};
             faults.foreignExceptions = foreign;
         });
