@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -120,6 +123,46 @@ TEST(Sync, AWaitThatRunsOutAsItIsWokenNeitherLosesNorKeepsThePost) {
     pingPong(semaphore, [&] { semaphore.post(); });
     Event event(Event::Reset::automatic);
     pingPong(event, [&] { event.signal(); });
+}
+
+// A wait that runs out as a post counts it through may see a second waiter take that post's wake-up. It
+// must still end in time, and not sleep until some later post.
+TEST(Sync, ATimedWaitEndsAlsoWhenAnotherWaiterTakesItsWakeUp) {
+    constexpr int kRounds = 400;
+    const auto rivals = [](auto& gate, auto open) {
+        std::atomic<bool> over = false;
+        std::atomic<int> taken = 0;
+        std::array<std::atomic<int>, 2> endedWaits = {};
+        const auto waiter = [&](std::atomic<int>& ended) {
+            while (!over) {
+                taken += gate.wait(1) == kSyncOk;
+                ++ended;
+            }
+        };
+        std::jthread first(waiter, std::ref(endedWaits[0]));
+        std::jthread second(waiter, std::ref(endedWaits[1]));
+        bool stuck = false;
+        for (int round = 0; round < kRounds && !stuck; ++round) {
+            open();
+            while (taken <= round)
+                std::this_thread::yield();
+            // Each waiter must end two more waits, the second of which began after the post was taken.
+            for (std::atomic<int>& ended : endedWaits) {
+                const int before = ended;
+                for (uint32_t ms = 0; ended < before + 2 && ms < kPatienceMs; ++ms)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                stuck = stuck || ended < before + 2;
+            }
+            EXPECT_FALSE(stuck) << "a timed wait slept on after round " << round;
+        }
+        over = true;
+        open(); // Lets a waiter that sleeps on go.
+        open();
+    };
+    Semaphore semaphore(0, 1 << 20);
+    rivals(semaphore, [&] { semaphore.post(); });
+    Event event(Event::Reset::automatic);
+    rivals(event, [&] { event.signal(); });
 }
 
 TEST(Sync, AWokenThreadMayDestroyWhatWokeIt) {

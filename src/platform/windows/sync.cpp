@@ -6,7 +6,7 @@
 // negative. A sleeper counts itself in before it sleeps; a post that finds it counts it through and posts
 // the system semaphore once for it. So a post that comes between the count and the sleep is not lost. A
 // sleeper whose time runs out counts itself out again, unless a post has counted it through already: then
-// that post's wake-up is on its way, and the sleeper takes it and passes.
+// it takes that post's wake-up, or, where a later sleeper took it first, counts itself out after all.
 #include "platform/sync.h"
 
 #include "platform/native_storage.h"
@@ -75,13 +75,18 @@ SyncStatus take(Word& word, HANDLE sleepers, int32_t amount, uint32_t timeoutMs)
             break;
         }
     }
-    const SyncStatus status = waitFor(sleepers, timeoutMs);
-    if (status == kSyncOk)
-        return kSyncOk;
-    for (int32_t value = word; value < 0;)
-        if (word.compare_exchange_weak(value, value + 1))
-            return status;
-    return waitFor(sleepers, kWaitForever);
+    SyncStatus status = waitFor(sleepers, timeoutMs);
+    // A post that has counted this sleeper through has its wake-up on the way; but a sleeper that came
+    // since may take that one, and then the word counts this sleeper in again. So it waits briefly, and
+    // counts itself out as soon as the word shows a sleeper that no post will wake.
+    constexpr uint32_t kWakeUpOnItsWayMs = 1;
+    while (status != kSyncOk) {
+        for (int32_t value = word; value < 0;)
+            if (word.compare_exchange_weak(value, value + 1))
+                return status;
+        status = waitFor(sleepers, kWakeUpOnItsWayMs);
+    }
+    return kSyncOk;
 }
 
 /// Counts through as many sleepers as `value`, the word before a post, shows, up to `count`.
