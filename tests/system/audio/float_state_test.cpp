@@ -102,6 +102,8 @@ constexpr uint32_t kClientStates[] = {kDefault, kDefault | kUp, kDefault | kTowa
 template <class Sample>
 void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientState,
                           std::span<const Row> rows) {
+    // The driver asks about it up to the end of the rig.
+    const Holding* holding = nullptr;
     Rig rig({.precision = static_cast<Precision>(sizeof(Sample))});
     rig.driver->configure([&](auto& settings) {
         settings.switching.direct = mode == Mode::direct;
@@ -126,7 +128,6 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
         _mm_setcsr(clientState);
     };
 
-    const Holding* holding = nullptr;
     rig.driver->misbehave([&](auto& faults) {
         faults.onCall = [&](Call call) {
             if (holding && holding->changingCall == call)
