@@ -3,6 +3,8 @@
 #include "platform/linux/machine.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +41,8 @@ void refuse(const std::string& path) {
 
 /// Whether the library's initialisation throws, as tried in a copy of this process that then ends. An
 /// exception that leaves the system's loader leaves it locked for every other thread, for good; only the
-/// copy's loader suffers that. When no copy can be made, the library is taken to load well.
+/// copy's loader suffers that. When no copy can be made, or it does not end within 10 s, the library is
+/// taken to load well.
 bool throwsWhileLoading(const std::string& path) {
     constexpr int kLoaded = 0;
     constexpr int kThrew = 1;
@@ -57,10 +60,25 @@ bool throwsWhileLoading(const std::string& path) {
     }
     if (child < 0)
         return false;
+    // The copy may wait for good on a lock that another of our threads held when it was made. Then the
+    // trial tells nothing, and the library is loaded here as any other.
+    constexpr int kPatienceMs = 10'000;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    for (int waitedMs = 0; ended == 0 && waitedMs < kPatienceMs; ++waitedMs) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            poll(nullptr, 0, 1);
+        else if (ended < 0 && errno == EINTR)
+            ended = 0;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == kThrew;
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == kThrew;
 }
 
 /// Remembers the library as refused unless the load came to an end, also when an exception leaves it.
