@@ -37,9 +37,6 @@ public:
     KeptFloatControl(const KeptFloatControl&) = delete;
     KeptFloatControl& operator=(const KeptFloatControl&) = delete;
 
-    /// The state that it will put back.
-    uint32_t state() const { return kept; }
-
 private:
     const uint32_t kept;
 };
@@ -50,9 +47,6 @@ public:
     DefaultFloatControl() { setFloatControl(kDefaultFloatControl); }
     DefaultFloatControl(const DefaultFloatControl&) = delete;
     DefaultFloatControl& operator=(const DefaultFloatControl&) = delete;
-
-    /// The state that it will put back.
-    uint32_t threadState() const { return kept.state(); }
 
 private:
     const KeptFloatControl kept;
