@@ -354,6 +354,48 @@ TEST(StampedRing, AnOutputThatRanDryBeginsAfresh) {
     EXPECT_EQ(fifo.write(110), afterGap) << "the reader has not caught up";
 }
 
+/// The driver's thread reads a fresh stream's first period as soon as `canRead` says so, and that may be
+/// between any two steps of the processing thread's writes. Here the reader runs after every step of the
+/// writer's that it could see, on the writer's own thread, so every order is tried and none by chance.
+TEST(StampedRing, AnOutputGivesWhatCanReadPromisedBetweenAnyTwoStepsOfTheWriter) {
+    struct Reader {
+        StampedOutputBuffer& ring;
+        int64_t position;
+        Samples samples = Samples(kPeriod, -1);
+        std::optional<Transfer> result{};
+
+        static void step(void* context) {
+            Reader& reader = *static_cast<Reader*>(context);
+            if (!reader.result && reader.ring.canRead(reader.position))
+                reader.result = reader.ring.read(reader.position, reader.samples.data());
+        }
+    };
+
+    const struct {
+        int64_t start;
+        int32_t blockFrames;
+    } cases[] = {{0, kPeriod}, {1002, kPeriod}, {8, 2 * kPeriod}, {-1, kPeriod}, {-4000, 3 * kPeriod}};
+    for (const auto& [start, blockFrames] : cases) {
+        StampedOutputBuffer ring(8, kPeriod, blockFrames, kBytes);
+        // A stream restarted at no position begins at its first write.
+        const int64_t first = start < 0 ? 40 : start;
+        Reader reader{ring, first - first % kPeriod};
+        ring.setStepHooks({&Reader::step, &reader}, {});
+        for (int round = 0; round < 2; ++round) {
+            reader.result.reset();
+            ring.restartAt(start);
+            for (const int64_t position : {first, first + blockFrames})
+                ASSERT_EQ(ring.write(position, streamAt(position, blockFrames).data()), done);
+
+            EXPECT_EQ(reader.result, done) << start << " in round " << round;
+            Samples expected(first % kPeriod, 0); // Before the stream's start, within its period.
+            const Samples written = streamAt(first);
+            expected.insert(expected.end(), written.begin(), written.end() - (first % kPeriod));
+            EXPECT_EQ(reader.samples, expected) << start;
+        }
+    }
+}
+
 TEST(StampedRing, WithoutStorageRefusesEverything) {
     const struct { int32_t period, width; } cases[] = {{kPeriod, 0}, {0, kBytes}};
     for (const auto& [period, width] : cases) {

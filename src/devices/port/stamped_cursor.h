@@ -19,31 +19,54 @@ struct StampedCursor {
     bool operator==(const StampedCursor&) const = default;
 };
 
+/// A cursor as its owner published it, with the count of bytes that lie behind it: both are one step
+/// of the owner's, so the other thread must see them as one.
+struct PublishedCursor {
+    StampedCursor cursor;
+    int32_t behind = 0;
+};
+
+/// What a test runs between two steps of one side, to order the two sides by hand.
+struct StepHook {
+    void (*call)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 /// A cursor that one thread moves and another follows, neither of them waiting.
 ///
 /// The owner fills the entry after the current one and then makes it current, so the other thread sees
-/// offset and position change together.
+/// offset, position and count change together.
 class CursorRing {
 public:
-    StampedCursor current() const {
+    PublishedCursor view() const {
         for (;;) {
             const uint64_t seen = published.load(std::memory_order_acquire);
             const Entry& entry = entries[seen % kCursorRingSize];
-            const StampedCursor cursor{entry.offset.load(std::memory_order_acquire),
-                                       entry.position.load(std::memory_order_acquire)};
+            const PublishedCursor view{{entry.offset.load(std::memory_order_acquire),
+                                        entry.position.load(std::memory_order_acquire)},
+                                       entry.behind.load(std::memory_order_acquire)};
             // Only a thread that was held up for a whole round of the ring has to look again.
             if (published.load(std::memory_order_acquire) - seen < kCursorRingSize - 1)
-                return cursor;
+                return view;
         }
     }
 
-    void publish(StampedCursor cursor) {
+    StampedCursor current() const { return view().cursor; }
+
+    void publish(StampedCursor cursor, int32_t behind = 0) {
         const uint64_t next = published.load(std::memory_order_relaxed) + 1;
         Entry& entry = entries[next % kCursorRingSize];
         entry.offset.store(cursor.offset, std::memory_order_release);
         entry.position.store(cursor.position, std::memory_order_release);
+        entry.behind.store(behind, std::memory_order_release);
         published.store(next, std::memory_order_release);
+        if (afterPublish.call)
+            afterPublish.call(afterPublish.context);
     }
+
+    /// Called on the owner's thread after each of its publications. Set before either thread runs; the
+    /// library sets none.
+    void setStepHook(StepHook hook) { afterPublish = hook; }
 
 private:
     static constexpr uint64_t kCursorRingSize = 5;
@@ -51,10 +74,12 @@ private:
     struct Entry {
         std::atomic<int32_t> offset = 0;
         std::atomic<int64_t> position = StampedCursor::kNoPosition;
+        std::atomic<int32_t> behind = 0;
     };
 
     std::atomic<uint64_t> published = 0;
     std::array<Entry, kCursorRingSize> entries;
+    StepHook afterPublish;
 };
 
 } // namespace Kestrova::Quarn

@@ -29,29 +29,33 @@ StampedRingBuffer::StampedRingBuffer(int64_t capacitySamples, int32_t bytesPerSa
       data(sizeBytes > 0 ? new (std::nothrow) std::byte[sizeBytes]() : nullptr) {}
 
 void StampedRingBuffer::reset() {
-    writeCursors.publish({});
+    writeCursors.publish({}, 0);
     readCursors.publish({});
-    filledBytes.store(0, std::memory_order_release);
+}
+
+void StampedRingBuffer::setStepHooks(StepHook writerStep, StepHook readerStep) {
+    writeCursors.setStepHook(writerStep);
+    readCursors.setStepHook(readerStep);
 }
 
 Transfer StampedRingBuffer::write(int64_t position, int64_t count, const void* src) {
-    StampedCursor writer = writeCursors.current();
+    auto [writer, filled] = writeCursors.view();
     const StampedCursor reader = readCursors.current();
     if (isFull(reader, writer) || !data || count < 0 || position == StampedCursor::kNoPosition ||
         position > INT64_MAX - count)
         return Transfer::refused;
 
     const bool gap = writer.position != StampedCursor::kNoPosition && position > writer.position;
-    const Transfer result = gap ? fillGap(writer, reader, position) : Transfer::done;
+    const Transfer result = gap ? fillGap(writer, filled, reader, position) : Transfer::done;
     if (result == Transfer::refused || !copyIn(writer.offset, reader.offset, src, bytesOf(count)))
         return Transfer::refused;
-    writeCursors.publish({writer.offset, position + count});
-    addFilled(bytesOf(count));
+    writeCursors.publish({writer.offset, position + count}, filledAfter(filled, bytesOf(count)));
     return result;
 }
 
 /// Writes silence up to `position`, or as far as the reader allows.
-Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader, int64_t position) {
+Transfer StampedRingBuffer::fillGap(StampedCursor& writer, int32_t& filled, StampedCursor reader,
+                                    int64_t position) {
     // In samples, for a gap may be as long as 64 bits allow.
     const uint64_t gap = static_cast<uint64_t>(position) - static_cast<uint64_t>(writer.position);
     const int64_t freeSamples = samplesIn(room(writer.offset, reader.offset));
@@ -62,8 +66,8 @@ Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader,
     // `position` one ring at a time, each stall would be followed by a silence just as long.
     const bool reached = silence < freeSamples || bytesOf(freeSamples) == sizeBytes;
     writer.position = reached ? position : writer.position + freeSamples;
-    writeCursors.publish(writer);
-    addFilled(bytesOf(silence));
+    filled = filledAfter(filled, bytesOf(silence));
+    writeCursors.publish(writer, filled);
 
     const bool stoppedByReader = reader.offset != StampedCursor::kUnplaced && silence == freeSamples;
     return stoppedByReader ? Transfer::refused : Transfer::afterGap;
@@ -71,9 +75,9 @@ Transfer StampedRingBuffer::fillGap(StampedCursor& writer, StampedCursor reader,
 
 Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
     const StampedCursor reader = readCursors.current();
-    // Loaded before the writer's cursor, so that it counts no more than lies behind that.
-    const int32_t filled = filledBytes.load(std::memory_order_acquire);
-    const StampedCursor writer = writeCursors.current();
+    // The count comes with the cursor that lies past it: a count of one step and a cursor of another
+    // would refuse samples that the ring holds, or give bytes that the writer may be filling.
+    const auto [writer, filled] = writeCursors.view();
     if (reader == writer || reader.offset == StampedCursor::kUnplaced || !data || count < 0 ||
         position == StampedCursor::kNoPosition)
         return Transfer::refused;
@@ -91,8 +95,7 @@ Transfer StampedRingBuffer::read(int64_t position, int64_t count, void* dst) {
 }
 
 Transfer StampedRingBuffer::seekReader(int64_t position) {
-    const int32_t filled = filledBytes.load(std::memory_order_acquire);
-    const StampedCursor writer = writeCursors.current();
+    const auto [writer, filled] = writeCursors.view();
     if (!data || position == StampedCursor::kNoPosition || writer.position == StampedCursor::kNoPosition)
         return Transfer::refused;
     const uint64_t behind =
@@ -124,12 +127,8 @@ int64_t StampedRingBuffer::unreadBytes(StampedCursor reader, StampedCursor write
     return isFull(reader, writer) ? sizeBytes : 0;
 }
 
-/// Called by the writer after it has published the cursor that lies past these bytes.
-void StampedRingBuffer::addFilled(int64_t bytes) {
-    const int32_t filled = filledBytes.load(std::memory_order_relaxed);
-    if (filled < sizeBytes && bytes > 0)
-        filledBytes.store(static_cast<int32_t>(std::min<int64_t>(sizeBytes, filled + bytes)),
-                          std::memory_order_release);
+int32_t StampedRingBuffer::filledAfter(int32_t filled, int64_t bytes) const {
+    return static_cast<int32_t>(std::min<int64_t>(sizeBytes, filled + std::max<int64_t>(bytes, 0)));
 }
 
 /// The bytes from `offset` forwards to `limit`: the whole ring when they are equal or there is no limit.
@@ -234,10 +233,8 @@ void StampedOutputBuffer::restartAt(int64_t position) {
     reset();
     int32_t offset = 0;
     if (hasStorage() && position >= 0 &&
-        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames))) {
-        writeCursors.publish({offset, position});
-        addFilled(offset);
-    }
+        zeroFill(offset, StampedCursor::kUnplaced, bytesOf(position % periodFrames)))
+        writeCursors.publish({offset, position}, offset);
 }
 
 } // namespace Kestrova::Quarn

@@ -50,6 +50,10 @@ public:
     /// this stream, or than the capacity.
     Transfer seekReader(int64_t position);
 
+    /// For tests that order the two sides' steps by hand: each hook runs on its side's thread after each
+    /// step that the other side can see. Set before either side runs.
+    void setStepHooks(StepHook writerStep, StepHook readerStep);
+
 protected:
     bool hasStorage() const { return data != nullptr; }
     int64_t bytesOf(int64_t samples) const { return samples * bytesPerSample; }
@@ -57,13 +61,16 @@ protected:
     int64_t samplesIn(int64_t bytes) const { return bytes / bytesPerSample; }
     bool readerAtWriter() const { return readCursors.current() == writeCursors.current(); }
     void clear();
-    void addFilled(int64_t bytes);
+    /// Of a stream that has written `filled` bytes behind its writer, after `bytes` more.
+    int32_t filledAfter(int32_t filled, int64_t bytes) const;
 
     // Each moves `offset` on by `bytes`, or answers false when that would pass `limit`.
     bool copyIn(int32_t& offset, int32_t limit, const void* src, int64_t bytes);
     bool copyOut(int32_t& offset, int32_t limit, void* dst, int64_t bytes);
     bool zeroFill(int32_t& offset, int32_t limit, int64_t bytes);
 
+    /// The writer's cursor, with how many bytes behind it its stream has written, up to the whole ring.
+    /// Published by the writer, and by `reset` and `restartAt`.
     CursorRing writeCursors;
     CursorRing readCursors;
 
@@ -72,16 +79,13 @@ private:
     int64_t unreadBytes(StampedCursor reader, StampedCursor writer, int32_t filled) const;
     int64_t room(int32_t offset, int32_t limit) const;
     int32_t offsetBehind(StampedCursor cursor, int64_t bytes) const;
-    Transfer fillGap(StampedCursor& writer, StampedCursor reader, int64_t position);
+    Transfer fillGap(StampedCursor& writer, int32_t& filled, StampedCursor reader, int64_t position);
     template <class Visit>
     bool traverse(int32_t& offset, int32_t limit, int64_t bytes, Visit visit);
 
     const int32_t bytesPerSample;
     const int32_t sizeBytes;
     const std::unique_ptr<std::byte[]> data;
-    /// Written by the writer, and by `reset` and `restartAt`: how many bytes behind the writer its stream
-    /// has written, up to the whole ring. It follows the cursor that lies past them.
-    std::atomic<int32_t> filledBytes = 0;
 };
 
 /// The driver's thread writes a period, and the processing thread reads a block. Until `seekReader`
