@@ -164,7 +164,7 @@ public:
 
     bool isStopped() const { return stream.stopped; }
     bool isDraining() const { return stream.runState == DeviceRunState::draining; }
-    bool isAligned() const { return stream.aligned; }
+    bool isAligned() const { return stream.alignment != Alignment::none; }
     bool stampsChecked() const { return stream.stampsChecked; }
 
     IProcessingList* getHeldProcessingList() const { return heldList.get(); }
@@ -249,6 +249,7 @@ private:
     void fadeOutAndWait(bool immediate);
     void cutOff();
     void endStream();
+    bool outputIsDue(int64_t position);
     void resetInputFifos();
 
     /// Clears a request, and says whether it was set.

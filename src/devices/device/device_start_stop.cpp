@@ -75,8 +75,7 @@ void Device::fadeOutAndWait(bool immediate) {
 void Device::cutOff() {
     stream.drainCount = 1;
     stream.runState = DeviceRunState::draining;
-    stream.aligned = false;
-    stream.outputPrimed = false;
+    stream.alignment = Alignment::none;
 }
 
 /// Ends the stream without the help of the driver's thread, which is kept out meanwhile.

@@ -21,8 +21,7 @@ bool Device::followsOn(int64_t samplePosition) const {
 }
 
 void Device::requestResync() {
-    stream.aligned = false;
-    stream.outputPrimed = false;
+    stream.alignment = Alignment::none;
     stream.inputFrames = getBufferSize();
     stream.resyncPending = true;
 }
@@ -110,7 +109,7 @@ bool Device::alignPositions(int64_t systemTimeNs, int64_t headroom, int64_t bloc
 
     if (placed) {
         setPositionOffset(target, blockPosition);
-        stream.aligned = true;
+        stream.alignment = Alignment::aligned;
     }
     return placed;
 }
@@ -127,19 +126,30 @@ void Device::outputStep(int64_t samplePosition, int32_t bufferIndex) {
     if (isStopped())
         return;
 
-    // The half that is filled now is played during the next period.
+    // The half that is filled now is played during the next period. A stop or a resync on another thread
+    // may take the alignment back meanwhile; what this switch found holds for all its ports, so that no
+    // channel is cut a buffer before the others.
     const int64_t position = samplePosition + getBufferSize();
+    const bool due = outputIsDue(position);
     for (OutputPort* const port : active.outputs) {
-        if (!stream.outputPrimed && isAligned() && port->canReadFifo(position))
-            stream.outputPrimed = true;
-
-        const bool due = stream.outputPrimed;
         if (due && port->readToDriver(position, bufferIndex) == Transfer::done)
             continue;
         port->clearDriverHalf(getBufferSize(), bufferIndex);
         if (due)
             stream.outputFailed = true;
     }
+}
+
+/// Once aligned, the output is due from the first switch that finds a whole period in every FIFO, so that
+/// all channels begin together.
+bool Device::outputIsDue(int64_t position) {
+    Alignment alignment = stream.alignment;
+    if (alignment == Alignment::aligned && std::ranges::all_of(active.outputs, [&](const OutputPort* port) {
+            return port->canReadFifo(position);
+        }))
+        // Fails, and nothing is due, when a stop or a resync has taken the alignment back meanwhile.
+        return stream.alignment.compare_exchange_strong(alignment, Alignment::primed);
+    return alignment == Alignment::primed;
 }
 
 void Device::clearOutputHalves(int32_t bufferIndex) {

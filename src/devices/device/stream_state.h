@@ -14,6 +14,15 @@ enum class DeviceRunState : int32_t {
     draining,  ///< The last samples are on their way out. The driver's thread ends it.
 };
 
+/// How far the FIFOs have come since the stream began, or since it last lost its beat. One word, so that a
+/// stop or a resync on another thread takes both steps back at once, and a step forward from a state that
+/// is gone fails.
+enum class Alignment : int32_t {
+    none,
+    aligned, ///< The FIFOs are in step with the block position.
+    primed,  ///< And the first block has reached the driver.
+};
+
 /// All that a device knows of the stream from one start to its stop. Each field names who sets it.
 struct StreamState {
     std::atomic<DeviceRunState> runState = DeviceRunState::stopped;
@@ -25,8 +34,7 @@ struct StreamState {
     // Finding the beat. Set by the driver's thread, and taken back by a stop.
     std::atomic<bool> stampsChecked = false;
     std::atomic<bool> awaitingAlignment = false; ///< Not aligned once since the start.
-    std::atomic<bool> aligned = false;           ///< The FIFOs are in step with the block position.
-    std::atomic<bool> outputPrimed = false;      ///< The first block has reached the driver.
+    std::atomic<Alignment> alignment = Alignment::none;
     std::atomic<bool> latenciesValid = false;
     std::atomic<int64_t> inputFrames = 0; ///< In the FIFOs, while not aligned.
     std::atomic<int64_t> lastProcessNs = 0;
@@ -39,7 +47,8 @@ struct StreamState {
 
     /// Ends the stream. For the driver's thread, or for whoever keeps that thread out.
     void reset() {
-        stampsChecked = aligned = outputPrimed = latenciesValid = false;
+        stampsChecked = latenciesValid = false;
+        alignment = Alignment::none;
         dropout = outputFailed = resyncPending = false;
         inputFrames = lastProcessNs = periodNs = drainCount = 0;
         awaitingAlignment = true;
