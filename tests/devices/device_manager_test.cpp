@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 namespace Kestrova::Quarn {
 namespace {
 
@@ -110,6 +113,41 @@ TEST_F(DeviceManagerInside, APortWithoutItsChannelReachesNothingOfItsDevice) {
     EXPECT_FALSE(input->isMonitorCapable());
     EXPECT_FALSE(manager->canMonitor(input.get(), output.get()));
     EXPECT_EQ(manager->queryMonitor(input.get(), output.get(), routeInfo), kResultFalse);
+}
+
+/// The FIFO of a port, for a test that runs a step of its own between two of the FIFO's.
+struct FifoOf : Port {
+    static StampedRingBuffer& in(Port& port) { return *(port.*&FifoOf::fifo); }
+};
+
+// An immediate stop or a resync may take the alignment back on another thread while the driver's thread
+// is between two ports of one switch. Both channels then play that period, or neither.
+TEST_F(DeviceManagerInside, AnOutputSwitchPlaysEveryChannelOrNone) {
+    ASSERT_TRUE(device->start());
+    device->pushTimeStamp(0, 0);
+    ASSERT_TRUE(device->alignPositions(0, 512, 0)) << "the outputs begin at 512";
+    const std::vector<Port*> outputs{static_cast<Port*>(device->getPort(PortDirection::output, 0)),
+                                     static_cast<Port*>(device->getPort(PortDirection::output, 1))};
+    const std::vector<std::byte> block(size_t{256} * outputs[0]->bytesPerSample(), std::byte{0x5A});
+    for (Port* const port : outputs)
+        ASSERT_EQ(static_cast<OutputPort*>(port)->writeFifo(512, block.data()), Transfer::done);
+
+    struct TakeBack {
+        Device& device;
+        bool taken = false;
+        static void step(void* context) {
+            TakeBack& takeBack = *static_cast<TakeBack*>(context);
+            if (!std::exchange(takeBack.taken, true))
+                takeBack.device.requestResync();
+        }
+    } takeBack{*device};
+    FifoOf::in(*outputs[0]).setStepHooks({}, {&TakeBack::step, &takeBack});
+    device->outputStep(256, 0);
+
+    ASSERT_TRUE(takeBack.taken) << "the first port has read";
+    for (size_t index = 0; index < outputs.size(); ++index)
+        EXPECT_EQ(std::memcmp(outputs[index]->getDriverHalf(0), block.data(), block.size()), 0) << index;
+    device->stop(true);
 }
 
 } // namespace
