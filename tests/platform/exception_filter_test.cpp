@@ -1,7 +1,4 @@
-#include "platform/exception_filter.h"
-
-#include <gtest/gtest.h>
-#include <unwind.h>
+#include "platform/filtered_call.h"
 
 #include <memory>
 #include <stdexcept>
@@ -10,38 +7,10 @@
 namespace Kestrova::Platform {
 namespace {
 
-struct Call {
-    FilterDecision decision;
-    int filtered = 0;
-    std::weak_ptr<int> local{};
-
-    uint32_t run(GuardedFunction function) { return callWithExceptionFilter(function, filter, this); }
-
-    static FilterDecision filter(void* information, void* context) {
-        auto& call = *static_cast<Call*>(context);
-        EXPECT_NE(information, nullptr);
-        ++call.filtered;
-        return call.decision;
-    }
-};
-
 uint32_t throwPastALocal(void* context) {
     const auto local = std::make_shared<int>();
     static_cast<Call*>(context)->local = local;
     throw std::range_error("out");
-}
-
-/// Raises what another C++ runtime throws: an exception of a class that this one cannot hold.
-uint32_t raiseForeignPastALocal(void* context) {
-    const auto local = std::make_shared<int>();
-    static_cast<Call*>(context)->local = local;
-    auto* exception = new _Unwind_Exception{};
-    exception->exception_class = 0x4F544852432B2B00; // Of no runtime here.
-    exception->exception_cleanup = [](_Unwind_Reason_Code, _Unwind_Exception* self) { delete self; };
-    _Unwind_RaiseException(exception);
-    ADD_FAILURE() << "nobody caught it";
-    delete exception;
-    return 1;
 }
 
 TEST(ExceptionFilter, IsNotAskedAboutExceptionsThatStayInside) {

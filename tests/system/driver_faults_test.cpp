@@ -1,6 +1,8 @@
 // A driver that throws, or that counts what it does not have, costs only itself.
 #include "system/control_support.h"
 
+#include <stdexcept>
+
 namespace Kestrova::Quarn {
 namespace {
 
@@ -75,6 +77,31 @@ TEST(ThrowingDriver, IsSeenAsOneThatRefusedTheSameCalls) {
             });
             EXPECT_EQ(describe(rig.open(false)), refused) << "foreign " << foreign;
             rig.close();
+        }
+    }
+}
+
+TEST(ThrowingDriver, IsRefusedAlikeWhileTheHostHandlesAnExceptionOfItsOwn) {
+    // A host may open a driver from its `catch` block, say to try another one after an error.
+    struct HostsOwn : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "foreign " << foreign);
+        Rig rig;
+        equip(rig);
+        rig.driver->misbehave([&](auto& faults) {
+            faults.throwing = {Call::getChannels, Call::getClockSources};
+            faults.foreignExceptions = foreign;
+        });
+        const std::string refused = describe(rig.open(false));
+        rig.close();
+        try {
+            throw HostsOwn("the host's own");
+        } catch (const HostsOwn&) {
+            EXPECT_EQ(describe(rig.open(false)), refused);
+            rig.close();
+            EXPECT_THROW(throw, HostsOwn);
         }
     }
 }
