@@ -6,6 +6,7 @@
 #include "system/audio/scheduling.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include <xmmintrin.h>
@@ -126,6 +127,12 @@ constexpr uint32_t kStartingStates[] = {kDefault, kDefault | kDown, kDefault | k
 /// again at the next.
 constexpr uint32_t kClientStates[] = {kDefault, kDefault | kUp, kDefault | kTowardZero | kFlushToZero};
 
+/// The int32 code that every switch brings in on the last input, and that a float of the default state
+/// gives as 1.0: 0x7FFFFFC1 lies 63 below 2^31, and 65 above the float below.
+constexpr int32_t kInputCode = 0x7FFFFFC1;
+/// The int32 input.
+constexpr int32_t kLastInput = kTypes.size() - 1;
+
 /// What the starting thread's x87 word is, what the driver's calls on that thread leave there, and what
 /// the client's code leaves on the processing thread.
 constexpr uint16_t kX87AtStart = 0x0A7F; // A double's precision, rounding up.
@@ -150,6 +157,7 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
         for (std::size_t channel = 0; channel < kBits.size(); ++channel)
             clientSamples[row][channel] =
                 static_cast<Sample>(std::ldexp(rows[row].scaled, 1 - kBits[channel]));
+    const auto expectedInput = static_cast<Sample>(std::ldexp(kInputCode, -31));
     const auto rowAt = [&](int32_t frame) -> const Row& { return rows[frame % rows.size()]; };
     // The host's code, the client's callback and a port filter, finds the state that it left at its last
     // call, and at first the default MXCSR and the x87 word of a thread that the system starts afresh.
@@ -161,6 +169,13 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
     };
     rig.onProcess = [&](const ClientBlock& block) {
         expectHostState("the client");
+        const std::span input = block.samples<Sample>(rig.input(kLastInput));
+        for (int32_t frame = 0; frame < block.frames; ++frame)
+            if (input[frame] != expectedInput) {
+                ADD_FAILURE() << "block " << hostCalls - 1 << ", frame " << frame << ": input "
+                              << std::hexfloat << input[frame] << " for " << expectedInput;
+                break;
+            }
         for (std::size_t channel = 0; channel < kBits.size(); ++channel) {
             const std::span samples = block.samples<Sample>(rig.output(static_cast<int32_t>(channel)));
             for (int32_t frame = 0; frame < block.frames; ++frame)
@@ -183,7 +198,10 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
         };
     });
     int buffer = 0;
-    const auto feed = [&](const Standin::Period&) {
+    const auto feed = [&](const Standin::Period& period) {
+        const std::span input = period.inputs[kLastInput];
+        for (int32_t frame = 0; frame < period.frames; ++frame)
+            std::memcpy(&input[frame * sizeof kInputCode], &kInputCode, sizeof kInputCode);
         _mm_setcsr(holding->atSwitch);
         setX87Control(kX87Extended);
     };
@@ -221,7 +239,8 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
     setX87Control(kX87Extended);
     EXPECT_EQ(leftAtStart, startingState) << "the starting thread's own state";
     EXPECT_EQ(leftX87AtStart, kX87AtStart) << "the starting thread's own x87 word";
-    ASSERT_EQ(rig.input(0)->addFilter(&filter, 0), kResultOk);
+    // On an output: a filter of an input runs before the conversions, and leaves the default state there.
+    ASSERT_EQ(rig.output(0)->addFilter(&filter, 0), kResultOk);
     for (int round = 0; round < 2; ++round)
         for (const Holding& each : kHoldings) {
             holding = &each;
@@ -230,7 +249,7 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
         }
     holding = nullptr;
     EXPECT_GT(filterCalls, 0);
-    rig.input(0)->removeFilter(&filter);
+    rig.output(0)->removeFilter(&filter);
     EXPECT_EQ(rig.blockCount, 2 * std::ssize(kHoldings) - 1);
 }
 
