@@ -48,14 +48,13 @@ inline void setX87Control(uint16_t word) {
 inline constexpr uint32_t kDefaultFloatControl = 0x1F80;
 
 /// Puts back, when it ends, the MXCSR and the x87 control word that the thread had when it began,
-/// whatever ran in between. The x87 word is loaded again only when it differs: it seldom does.
+/// whatever ran in between. Loading the word costs less than reading it to see whether it changed.
 class KeptFloatControl {
 public:
     KeptFloatControl() : kept(currentFloatControl()), keptX87(currentX87Control()) {}
     ~KeptFloatControl() {
         setFloatControl(kept);
-        if (currentX87Control() != keptX87)
-            setX87Control(keptX87);
+        setX87Control(keptX87);
     }
     KeptFloatControl(const KeptFloatControl&) = delete;
     KeptFloatControl& operator=(const KeptFloatControl&) = delete;
