@@ -60,6 +60,11 @@ uint32_t currentThreadId();
 /// The name that debuggers show. Linux keeps the first 15 characters, in ASCII.
 int32_t setThreadDescription(SystemThread* thread, const char16_t* description);
 
+/// The x87 control word that the system gives a thread it starts afresh: round to nearest and every
+/// exception masked, at the precision of a `double` on Windows (0x027F) and of a `long double` on Linux
+/// (0x037F). A thread of Linux begins with its creator's word instead.
+uint16_t initialX87Control();
+
 // Priority
 
 /// Levels run from -15 (idle) through 0 (normal) to 15 (time critical). Linux remembers the level and

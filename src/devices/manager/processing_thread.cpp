@@ -49,8 +49,10 @@ void ProcessingThread::trigger(int64_t systemTimeNs, int32_t bufferIndex, bool d
 
 int64_t ProcessingThread::processLoop() {
     const AudioThreadMark mark(AudioThread::processing);
-    // A new thread may have taken over the state of the one that started it, a host's or a driver's.
+    // A new thread may have taken over the state of the one that started it, a host's or a driver's. The
+    // client's code finds at first what a thread that the system starts afresh holds.
     const DefaultFloatControl floatControl;
+    setX87Control(Platform::initialX87Control());
     for (;;) {
         startSemaphore.wait(Thread::Semaphore::kForever);
         FPtr<IProcessingList> devices = owned(list.exchange(nullptr));

@@ -232,6 +232,10 @@ OwnedThread openThread(uint32_t id) {
     return isAlive(thread.get()) ? std::move(thread) : nullptr;
 }
 
+uint16_t initialX87Control() {
+    return 0x037F;
+}
+
 uint32_t currentThreadId() {
     // The system call costs about 0.5 to 0.7 µs, some 7 % of a block of two inputs and two outputs, and an
     // audio thread asks on every buffer switch. Static storage of the initial-exec kind is set aside for

@@ -62,6 +62,10 @@ OwnedThread openThread(uint32_t id) {
     return OwnedThread(static_cast<SystemThread*>(OpenThread(THREAD_SET_INFORMATION, FALSE, id)));
 }
 
+uint16_t initialX87Control() {
+    return 0x027F;
+}
+
 uint32_t currentThreadId() {
     return GetCurrentThreadId();
 }

@@ -18,4 +18,7 @@ struct ThreadFacts {
 
 ThreadFacts currentThreadFacts();
 
+/// The x87 control word of a thread that the system starts afresh, not from its creator's.
+uint16_t initialX87Control();
+
 } // namespace Kestrova::Quarn

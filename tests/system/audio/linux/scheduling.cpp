@@ -29,6 +29,11 @@ bool confineProcess(uint64_t processors) {
     return sched_setaffinity(getpid(), sizeof set, &set) == 0;
 }
 
+uint16_t initialX87Control() {
+    // What a process begins with: a new thread takes over its creator's word instead.
+    return 0x037F;
+}
+
 ThreadFacts currentThreadFacts() {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);

@@ -18,6 +18,10 @@ bool confineProcess(uint64_t processors) {
     return SetProcessAffinityMask(GetCurrentProcess(), processors);
 }
 
+uint16_t initialX87Control() {
+    return 0x027F;
+}
+
 ThreadFacts currentThreadFacts() {
     ThreadFacts facts;
     const auto getDescription = std::bit_cast<HRESULT(WINAPI*)(HANDLE, wchar_t**)>(
