@@ -239,16 +239,22 @@ void expectDefaultSamples(Mode mode, uint32_t startingState, uint32_t clientStat
     setX87Control(kX87Extended);
     EXPECT_EQ(leftAtStart, startingState) << "the starting thread's own state";
     EXPECT_EQ(leftX87AtStart, kX87AtStart) << "the starting thread's own x87 word";
-    // On an output: a filter of an input runs before the conversions, and leaves the default state there.
+    // On an output first: a filter of an input runs before the conversions, and would leave the default
+    // state there for block 0. One on an input joins it for the second round.
     ASSERT_EQ(rig.output(0)->addFilter(&filter, 0), kResultOk);
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            ASSERT_EQ(rig.input(0)->addFilter(&filter, 0), kResultOk);
+        }
         for (const Holding& each : kHoldings) {
             holding = &each;
             rig.step({feed, read});
             ++buffer;
         }
+    }
     holding = nullptr;
     EXPECT_GT(filterCalls, 0);
+    rig.input(0)->removeFilter(&filter);
     rig.output(0)->removeFilter(&filter);
     EXPECT_EQ(rig.blockCount, 2 * std::ssize(kHoldings) - 1);
 }
