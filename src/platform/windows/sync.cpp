@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 
 #include "platform/native_storage.h"
+#include "platform/windows/sync_sleep.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,14 @@ void close(HANDLE object) {
         CloseHandle(object);
 }
 
+/// Set by tests only.
+std::atomic<SystemSleep> replacedSleep = nullptr;
+
+SyncStatus sleepOn(HANDLE sleepers, uint32_t timeoutMs) {
+    const SystemSleep replaced = replacedSleep.load(std::memory_order_acquire);
+    return replaced ? replaced(sleepers, timeoutMs) : waitFor(sleepers, timeoutMs);
+}
+
 HANDLE makeSleepers() {
     return CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr);
 }
@@ -75,7 +84,7 @@ SyncStatus take(Word& word, HANDLE sleepers, int32_t amount, uint32_t timeoutMs)
             break;
         }
     }
-    SyncStatus status = waitFor(sleepers, timeoutMs);
+    SyncStatus status = sleepOn(sleepers, timeoutMs);
     // A post that has counted this sleeper through has its wake-up on the way; but a sleeper that came
     // since may take that one, and then the word counts this sleeper in again. So it waits briefly, and
     // counts itself out as soon as the word shows a sleeper that no post will wake.
@@ -84,7 +93,7 @@ SyncStatus take(Word& word, HANDLE sleepers, int32_t amount, uint32_t timeoutMs)
         for (int32_t value = word; value < 0;)
             if (word.compare_exchange_weak(value, value + 1))
                 return status;
-        status = waitFor(sleepers, kWakeUpOnItsWayMs);
+        status = sleepOn(sleepers, kWakeUpOnItsWayMs);
     }
     return kSyncOk;
 }
@@ -96,6 +105,14 @@ void wakeSleepers(HANDLE sleepers, int32_t value, int32_t count) {
 }
 
 } // namespace
+
+SyncStatus sleepOnSystem(void* sleepers, uint32_t timeoutMs) {
+    return waitFor(sleepers, timeoutMs);
+}
+
+SystemSleep replaceSystemSleep(SystemSleep sleep) {
+    return replacedSleep.exchange(sleep, std::memory_order_acq_rel);
+}
 
 RecursiveLock::RecursiveLock() {
     InitializeCriticalSection(&makeNative<CRITICAL_SECTION>(native));
