@@ -6,6 +6,7 @@
 
 #include "standins/host.h"
 #include "standins/loopback/device.h"
+#include "standins/object.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,36 @@ TEST_F(DeviceManagerInside, AnOutputSwitchPlaysEveryChannelOrNone) {
     for (size_t index = 0; index < outputs.size(); ++index)
         EXPECT_EQ(std::memcmp(outputs[index]->getDriverHalf(0), block.data(), block.size()), 0) << index;
     device->stop(true);
+}
+
+// The block path finds a list's devices without asking the entries, so what it finds must follow every
+// change of the entries.
+TEST_F(DeviceManagerInside, AProcessingListFindsItsDevicesAfterEachChange) {
+    const Standin::Ref<Standin::Object<IUnknown>> other{new Standin::Object<IUnknown>};
+    IUnknown* const entry = static_cast<FObject*>(device.get());
+    const auto list = makeOwned<ProcessingList>();
+    const auto found = [&] {
+        std::vector<Device*> devices;
+        forEachDevice(*list, [&](Device& each) { devices.push_back(&each); });
+        return devices;
+    };
+    const std::vector<Device*> justTheDevice{device.get()};
+    const struct {
+        void (ProcessingList::*change)(IUnknown*);
+        IUnknown* changed;
+        std::vector<Device*> expected;
+    } steps[] = {
+        {&ProcessingList::add, other.get(), {}},
+        {&ProcessingList::add, entry, justTheDevice},
+        {&ProcessingList::remove, other.get(), justTheDevice},
+        {&ProcessingList::add, other.get(), justTheDevice},
+        {&ProcessingList::remove, entry, {}},
+        {&ProcessingList::remove, entry, {}},
+    };
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        ((*list).*steps[step].change)(steps[step].changed);
+        EXPECT_EQ(found(), steps[step].expected) << "step " << step;
+    }
 }
 
 } // namespace

@@ -144,7 +144,7 @@ public:
 
     // On the processing thread: device_manager_process.cpp
 
-    void process(int64_t systemTimeNs, int32_t bufferIndex, bool direct, IProcessingList& list);
+    void process(int64_t systemTimeNs, int32_t bufferIndex, bool direct, ProcessingList& list);
 
 private:
     using DeviceList = FArray<FPtr<Device>>;
@@ -232,8 +232,8 @@ private:
     void takeInput(Device& device, const BufferSwitch& buffer);
     bool advanceThroughFifos(Device& device, const BufferSwitch& buffer);
     bool align(const BufferSwitch& buffer);
-    bool hasBlockReady(IProcessingList& list) const;
-    bool canAlign(IProcessingList& list, int64_t systemTimeNs) const;
+    bool hasBlockReady(ProcessingList& list) const;
+    bool canAlign(ProcessingList& list, int64_t systemTimeNs) const;
 
     int64_t takeBlockPosition();
     void measurePeriod(int64_t nowNs);

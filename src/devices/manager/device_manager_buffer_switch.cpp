@@ -31,7 +31,7 @@ struct DeviceManager::BufferSwitch {
     int64_t samplePosition;
     int64_t lastPosition; ///< Of the switch before, or -1.
     int32_t bufferIndex;
-    IProcessingList& list;
+    ProcessingList& list;
 };
 
 void DeviceManager::onDriverEvent(OksaDevice* driver, uint32_t events) {
@@ -204,14 +204,14 @@ bool DeviceManager::align(const BufferSwitch& buffer) {
     });
 }
 
-bool DeviceManager::hasBlockReady(IProcessingList& list) const {
+bool DeviceManager::hasBlockReady(ProcessingList& list) const {
     return allDevices(list, [this](Device& device) {
         return !device.isAligned() || device.availableInputFrames(blockPosition) >= blockSize;
     });
 }
 
 /// Whether half the headroom can be filled with input, and leaves time for a block.
-bool DeviceManager::canAlign(IProcessingList& list, int64_t systemTimeNs) const {
+bool DeviceManager::canAlign(ProcessingList& list, int64_t systemTimeNs) const {
     const int64_t half = headroom / 2;
     return allDevices(list, [&](Device& device) {
         if (!device.stampsChecked())

@@ -18,7 +18,7 @@ void inPrecision(Precision precision, Stage stage) {
 
 } // namespace
 
-void DeviceManager::process(int64_t systemTimeNs, int32_t bufferIndex, bool direct, IProcessingList& list) {
+void DeviceManager::process(int64_t systemTimeNs, int32_t bufferIndex, bool direct, ProcessingList& list) {
     const Block block{takeBlockPosition(), blockSize, headroom, bufferIndex, direct, hostFloatControl};
     const int64_t startNs = nowNanoseconds();
     measurePeriod(startNs);

@@ -9,6 +9,17 @@ Result ProcessingList::queryInterface(const Uid* id, void** obj) {
     return answer == kNoInterface ? FObject::queryInterface(id, obj) : answer;
 }
 
+void ProcessingList::add(IUnknown* device) {
+    devices.add(device);
+    behind.add(FObject::fromUnknown<Device>(device));
+}
+
+void ProcessingList::remove(IUnknown* device) {
+    const int32_t index = devices.indexOf(device);
+    devices.removeAt(index);
+    behind.removeAt(index);
+}
+
 ProcessingList::~ProcessingList() {
     while (releasesUnderWay != 0)
         Platform::sleepMilliseconds(0);

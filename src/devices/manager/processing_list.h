@@ -34,8 +34,12 @@ public:
 
     int32_t count() override { return devices.count(); }
     IUnknown* at(int32_t index) override { return devices.at(index).get(); }
-    void add(IUnknown* device) override { devices.add(device); }
-    void remove(IUnknown* device) override { devices.remove(device); }
+    void add(IUnknown* device) override;
+    void remove(IUnknown* device) override;
+
+    /// The entry at `index` as a `Device`, or null when it is something else. Told when the entry is
+    /// added, for asking the entry itself takes a query and two changes of its count, twice a block.
+    Device* deviceAt(int32_t index) const { return behind.at(index); }
 
     /// Waits until the caller's reference is the only one, and drops it. False when the time ran out:
     /// the list then goes with its last holder.
@@ -43,6 +47,7 @@ public:
 
 private:
     FArray<FPtr<IUnknown>> devices;
+    FArray<Device*> behind; ///< In step with `devices`, whose references keep these alive.
     FEvent released;
     /// Those that have dropped their reference and may still signal. The holder of the last reference
     /// could see the count at 1 before they have, and free the list under them.
@@ -51,15 +56,15 @@ private:
 
 /// Whether `holds` is true of every `Device` in the list. The client may have added something else.
 template <class Predicate>
-bool allDevices(IProcessingList& list, Predicate holds) {
+bool allDevices(ProcessingList& list, Predicate holds) {
     for (int32_t index = 0; index < list.count(); ++index)
-        if (Device* const device = FObject::fromUnknown<Device>(list.at(index)); device && !holds(*device))
+        if (Device* const device = list.deviceAt(index); device && !holds(*device))
             return false;
     return true;
 }
 
 template <class Visit>
-void forEachDevice(IProcessingList& list, Visit visit) {
+void forEachDevice(ProcessingList& list, Visit visit) {
     allDevices(list, [&](Device& device) {
         visit(device);
         return true;

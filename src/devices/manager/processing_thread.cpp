@@ -40,7 +40,7 @@ bool ProcessingThread::stop() {
 }
 
 void ProcessingThread::trigger(int64_t systemTimeNs, int32_t bufferIndex, bool directProcess,
-                               FPtr<IProcessingList> devices) {
+                               FPtr<ProcessingList> devices) {
     ++blocksInFlight;
     parameters = {systemTimeNs, bufferIndex, directProcess};
     list = devices.detach();
@@ -55,7 +55,7 @@ int64_t ProcessingThread::processLoop() {
     setX87Control(Platform::initialX87Control());
     for (;;) {
         startSemaphore.wait(Thread::Semaphore::kForever);
-        FPtr<IProcessingList> devices = owned(list.exchange(nullptr));
+        FPtr<ProcessingList> devices = owned(list.exchange(nullptr));
         if (!devices)
             return 0; // That count was the stop's.
 

@@ -13,6 +13,7 @@
 namespace Kestrova::Quarn {
 
 class DeviceManager;
+class ProcessingList;
 
 /// The one real-time thread. Its whole life is a single run, in which it sleeps until the driver's
 /// thread hands it a block. It runs under the default floating-point control state, whatever the thread
@@ -34,8 +35,7 @@ public:
     // For the driver's thread
 
     /// Only for the holder of the block token, which keeps the parameters from being overwritten.
-    void trigger(int64_t systemTimeNs, int32_t bufferIndex, bool directProcess,
-                 FPtr<IProcessingList> devices);
+    void trigger(int64_t systemTimeNs, int32_t bufferIndex, bool directProcess, FPtr<ProcessingList> devices);
     /// Must follow the `trigger` of each direct block.
     void waitUntilDone() { doneSemaphore.wait(Thread::Semaphore::kForever); }
     /// From a `trigger` until that block's outputs are written.
@@ -58,7 +58,7 @@ private:
     // The next block. The driver's thread stores `list`, with a reference, after the parameters, and
     // the processing thread takes it out before it reads them.
     Parameters parameters;
-    std::atomic<IProcessingList*> list = nullptr;
+    std::atomic<ProcessingList*> list = nullptr;
     /// Up to two: one that writes its outputs, and one that waits.
     std::atomic<int32_t> blocksInFlight = 0;
 
