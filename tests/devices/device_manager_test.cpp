@@ -163,20 +163,24 @@ TEST_F(DeviceManagerInside, AProcessingListFindsItsDevicesAfterEachChange) {
         return devices;
     };
     const std::vector<Device*> justTheDevice{device.get()};
+    enum Change { add, remove };
     const struct {
-        void (ProcessingList::*change)(IUnknown*);
+        Change change;
         IUnknown* changed;
         std::vector<Device*> expected;
     } steps[] = {
-        {&ProcessingList::add, other.get(), {}},
-        {&ProcessingList::add, entry, justTheDevice},
-        {&ProcessingList::remove, other.get(), justTheDevice},
-        {&ProcessingList::add, other.get(), justTheDevice},
-        {&ProcessingList::remove, entry, {}},
-        {&ProcessingList::remove, entry, {}},
+        {add, other.get(), {}},
+        {add, entry, justTheDevice},
+        {remove, other.get(), justTheDevice},
+        {add, other.get(), justTheDevice},
+        {remove, entry, {}},
+        {remove, entry, {}},
     };
     for (size_t step = 0; step < std::size(steps); ++step) {
-        ((*list).*steps[step].change)(steps[step].changed);
+        if (steps[step].change == add)
+            list->add(steps[step].changed);
+        else
+            list->remove(steps[step].changed);
         EXPECT_EQ(found(), steps[step].expected) << "step " << step;
     }
 }
