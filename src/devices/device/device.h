@@ -6,6 +6,7 @@
 #include "base/thread/lock.h"
 #include "devices/device/fade.h"
 #include "devices/device/gain_matrix.h"
+#include "devices/device/latency_pair.h"
 #include "devices/device/port_activations.h"
 #include "devices/device/stream_state.h"
 #include "devices/device/time_stamps.h"
@@ -306,12 +307,11 @@ private:
     FEvent stopEvent; ///< The drain is over.
     /// Keeps a reset of the input FIFOs away from the input stage. The audio threads only try it.
     FLock processingLock;
-    std::atomic<int64_t> positionOffset = 0; ///< Driver's thread: its position less the block position.
-    std::atomic<int32_t> fadeLength = 0;     ///< Control side: of the fade that it orders next.
-    std::atomic<bool> fadeInDue = false;     ///< Set by the control side, taken by the processing thread.
-    std::atomic<uint32_t> requestBits = 0;   ///< Set by the driver, taken by the timer.
-    std::atomic<int64_t> inputLatency = 0;   ///< Written under `driverLock`, as is the next.
-    std::atomic<int64_t> outputLatency = 0;
+    std::atomic<int64_t> positionOffset = 0;  ///< Driver's thread: its position less the block position.
+    std::atomic<int32_t> fadeLength = 0;      ///< Control side: of the fade that it orders next.
+    std::atomic<bool> fadeInDue = false;      ///< Set by the control side, taken by the processing thread.
+    std::atomic<uint32_t> requestBits = 0;    ///< Set by the driver, taken by the timer.
+    LatencyPair latencies;                    ///< Written under `driverLock`.
     std::atomic<bool> latencyChanged = false; ///< Raised by a refresh, taken by the timer.
     std::atomic<ITimePositionListener*> timePositionListener = nullptr; ///< Control side; not counted.
 

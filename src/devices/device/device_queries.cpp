@@ -40,8 +40,9 @@ bool* Device::getState(bool* state) {
 Result Device::getLatencies(int64_t* input, int64_t* output) {
     if (!input || !output)
         return kResultFalse;
-    *input = inputLatency;
-    *output = outputLatency;
+    const LatencyPair::Frames frames = latencies.load();
+    *input = frames.input;
+    *output = frames.output;
     return resultOf(*input != 0 || *output != 0);
 }
 

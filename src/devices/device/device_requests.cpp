@@ -72,11 +72,10 @@ bool Device::refreshLatencies(int32_t blockFrames, int64_t headroom, bool notify
         return false;
 
     if (const std::optional<DriverLatencies> own = askDriverLatencies()) {
-        const int64_t input = int64_t{own->input} - getBufferSize() + blockFrames;
-        const int64_t output = int64_t{own->output} - blockFrames + headroom;
-        const bool changed = input != inputLatency || output != outputLatency;
-        inputLatency = input;
-        outputLatency = output;
+        const LatencyPair::Frames frames{int64_t{own->input} - getBufferSize() + blockFrames,
+                                         int64_t{own->output} - blockFrames + headroom};
+        const bool changed = frames != latencies.load();
+        latencies.store(frames);
         if (notify && changed)
             latencyChanged = true;
     }
