@@ -2,8 +2,8 @@
 
 #include "drivers/com_probe.h"
 #include "drivers/discovery.h"
+#include "drivers/driver_list.h"
 #include "drivers/folder_link.h"
-#include "drivers/texts.h"
 #include "platform/libraries.h"
 
 #include <gtest/gtest.h>
@@ -11,42 +11,17 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <list>
 #include <thread>
 
 namespace Kestrova::Quarn {
 namespace {
 
-using Names = std::vector<std::string>;
 using Standin::ClassicDriver;
 using Standin::LoopbackLibrary;
 
 std::string classIdText(char digit) {
     return std::string("{") + digit + "0000000-0000-0000-0000-00000000000F}";
 }
-
-struct DriverList : testing::Test {
-    /// Installs a copy of the loopback driver that calls itself by the name of its file.
-    const LoopbackLibrary& installModule(const std::string& name) {
-        const LoopbackLibrary& loopback =
-            modules.emplace_back(machine.installModule(QUARN_LOOPBACK_FILE, name));
-        loopback->configure([&](auto& settings) { settings.name = name; });
-        return loopback;
-    }
-
-    Names names() { return namesIn(list); }
-
-    static Names namesIn(OksaDriverList& drivers) {
-        Names listed;
-        for (int32_t index = 0; index < drivers.count(); ++index)
-            listed.push_back(narrow(drivers.getDriverName(index)));
-        return listed;
-    }
-
-    Standin::Machine machine;
-    std::list<LoopbackLibrary> modules;
-    OksaDriverList list;
-};
 
 TEST_F(DriverList, IsEmptyOnAMachineWithoutDrivers) {
     list.scan();
