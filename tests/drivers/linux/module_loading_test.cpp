@@ -32,7 +32,8 @@ void scanAndOpen() {
 
 // The exception leaves the system's loader locked for every other thread, and nothing can unlock it.
 TEST(ModuleLoadingDeathTest, AThrowWhileALibraryLoadsEndsTheProcessWithOneLineThatNamesTheFile) {
-    // The copy of this process must see the library file of this machine, so it is made where it dies.
+    // The dying copy of this process is made here, on this machine. One that ran the test afresh would
+    // make a machine of its own, and its abort would leave that behind.
     GTEST_FLAG_SET(death_test_style, "fast");
     const struct {
         const char* library;
