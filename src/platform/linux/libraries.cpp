@@ -12,9 +12,9 @@ namespace Kestrova::Platform {
 namespace {
 
 /// The system declares its loader never to throw, so that a throw from a library's initialisation
-/// would end the process through `std::terminate`, with the runtime's message and without the library's
-/// name. Called through this type, the throw reaches the handler here. The compiler must not see which
-/// function it is, or it would take the promise for the call again.
+/// would end the process without a word about the library. Called through this type, the throw reaches
+/// the handler here. The compiler must not see which function it is, or it would take the promise for
+/// the call again.
 using OpenFunction = void*(const char* path, int mode);
 OpenFunction* volatile const openLibrary = &dlopen;
 
