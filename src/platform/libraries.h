@@ -10,14 +10,11 @@ struct Library;
 /// Loads a library, which then stays loaded for the life of the process. Null when the file is
 /// missing or is no library; the user is shown no dialog about that.
 ///
-/// A library whose initialisation throws is not loaded. Windows undoes such a load by itself, and tries
-/// afresh at the next call. Linux would keep the library half made and hand it out again as if whole, so
-/// there it is null from then on, for the life of the process. Also, a throw out of the loader would leave
-/// the loader locked for every other thread, for good: so on Linux a library that is not loaded yet is
-/// first initialised in a short-lived copy of the process, and loaded here only when it did not throw
-/// there, to be initialised once more. A copy that has not ended after 10 s (it may wait for a lock that
-/// another thread held when it was made) is ended, and tells nothing. Should the library throw only
-/// here, the exception goes on to the caller, and the loader stays locked for the other threads.
+/// A library's initialisation runs once, in this process. On Windows a library whose initialisation
+/// throws is not loaded: the system undoes the load, and tries afresh at the next call. On Linux that
+/// exception leaves the system's loader locked for every other thread, for good, and nothing can unlock
+/// it: there the process ends at once (abort), after one line on standard error that names the library's
+/// file, rather than hang at the next load on another thread.
 Library* loadLibrary(const std::u16string& path);
 
 /// The address of what a library exports under `name`, or null.

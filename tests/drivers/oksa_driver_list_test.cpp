@@ -2,51 +2,23 @@
 
 #include "drivers/com_probe.h"
 #include "drivers/discovery.h"
+#include "drivers/driver_list.h"
 #include "drivers/folder_link.h"
-#include "drivers/texts.h"
 #include "platform/libraries.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <future>
-#include <list>
 #include <thread>
 
 namespace Kestrova::Quarn {
 namespace {
 
-using Names = std::vector<std::string>;
 using Standin::ClassicDriver;
 using Standin::LoopbackLibrary;
 
 std::string classIdText(char digit) {
     return std::string("{") + digit + "0000000-0000-0000-0000-00000000000F}";
 }
-
-struct DriverList : testing::Test {
-    /// Installs a copy of the loopback driver that calls itself by the name of its file.
-    const LoopbackLibrary& installModule(const std::string& name) {
-        const LoopbackLibrary& loopback =
-            modules.emplace_back(machine.installModule(QUARN_LOOPBACK_FILE, name));
-        loopback->configure([&](auto& settings) { settings.name = name; });
-        return loopback;
-    }
-
-    Names names() { return namesIn(list); }
-
-    static Names namesIn(OksaDriverList& drivers) {
-        Names listed;
-        for (int32_t index = 0; index < drivers.count(); ++index)
-            listed.push_back(narrow(drivers.getDriverName(index)));
-        return listed;
-    }
-
-    Standin::Machine machine;
-    std::list<LoopbackLibrary> modules;
-    OksaDriverList list;
-};
 
 TEST_F(DriverList, IsEmptyOnAMachineWithoutDrivers) {
     list.scan();
@@ -98,33 +70,6 @@ TEST_F(DriverList, ABrokenModuleCostsOnlyItself) {
         Platform::findExport(Platform::loadLibrary(liar.u16string()), "CountClassQuestions"));
     ASSERT_NE(questions, nullptr);
     EXPECT_EQ(questions(), 2 * kMostModuleClasses);
-}
-
-TEST_F(DriverList, AModuleThatThrowsWhileItLoadsIsNeverListedAndHoldsUpNoOtherLoad) {
-    machine.installModule(QUARN_MODULE_THAT_THROWS_WHILE_LOADING, "a.dll");
-    machine.installModule(QUARN_MODULE_THAT_RAISES_WHILE_LOADING, "b.dll");
-    installModule("c.dll");
-    machine.installClassic({.server = QUARN_LOOPBACK_FILE, .description = "Classic"});
-    list.scan();
-    list.rescan();
-    EXPECT_EQ(names(), (Names{"c.dll", "Classic"}));
-    OksaDriverList next;
-    next.scan();
-    ASSERT_EQ(namesIn(next), (Names{"c.dll", "Classic"}));
-    EXPECT_TRUE(owned(next.createDriverInstance(0)));
-
-    // A classic driver's server is loaded by the thread that opens the driver.
-    auto opened = std::async(std::launch::async, [&] {
-        IOksaDriver* driver = next.createDriverInstance(1);
-        next.releaseDriverInstance(driver);
-        return driver != nullptr;
-    });
-    if (opened.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-        // The waiting thread could be joined no more than the process could end in good order.
-        std::fputs("A load on another thread waits for ever.\n", stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
-    EXPECT_TRUE(opened.get());
 }
 
 TEST_F(DriverList, ReadsTheClassesOfOldAndNewFactoriesWithinTheirFields) {
