@@ -2,26 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <cstdint>
 
 namespace Kestrova::Quarn {
 namespace {
 
-// The writer stores pairs whose two halves are equal, and the reader must never see halves of two.
-TEST(LatencyPair, IsNeverSeenHalfWritten) {
-    constexpr int64_t kLast = 5'000'000;
-    LatencyPair pair;
-    std::thread writer([&] {
-        for (int64_t frames = 1; frames <= kLast; ++frames)
-            pair.store({frames, frames});
-    });
-    for (LatencyPair::Frames last{}; last.input != kLast && !testing::Test::HasFailure();) {
-        const LatencyPair::Frames seen = pair.load();
-        EXPECT_EQ(seen.input, seen.output);
-        EXPECT_GE(seen.input, last.input);
-        last = seen;
+TEST(LatencyPair, GivesBackBothHalvesAndKeepsEachWithin32Bits) {
+    constexpr int64_t kBeyond = int64_t{1} << 40;
+    const struct {
+        LatencyPair::Frames stored, loaded;
+    } cases[] = {
+        {{0, 0}, {0, 0}},
+        {{256, 512}, {256, 512}},
+        {{-3, 7}, {-3, 7}},
+        {{5, -1}, {5, -1}},
+        {{INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}},
+        {{kBeyond, -kBeyond}, {INT32_MAX, INT32_MIN}},
+        {{-kBeyond, int64_t{INT32_MAX} + 256}, {INT32_MIN, INT32_MAX}},
+    };
+    for (const auto& [stored, loaded] : cases) {
+        LatencyPair pair;
+        pair.store(stored);
+        EXPECT_EQ(pair.load(), loaded) << stored.input << ", " << stored.output;
     }
-    writer.join();
 }
 
 } // namespace

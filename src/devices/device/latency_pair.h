@@ -1,14 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace Kestrova::Quarn {
 
-/// The two latencies that the client is told. One thread at a time writes them, and never waits; any
-/// thread reads them. A reader that a write overtakes reads again, so it never pairs the input of one
-/// refresh with the output of another.
+/// The two latencies that the client is told, kept in one word. One thread at a time writes them and any
+/// thread reads them, the processing thread too, and neither waits: so a reader never pairs the input of
+/// one refresh with the output of another. Each is kept within 32 bits, which only a driver that
+/// reports an absurd latency ever reaches.
 class LatencyPair {
 public:
     struct Frames {
@@ -19,28 +20,20 @@ public:
     };
 
     Frames load() const {
-        for (;;) {
-            const uint64_t before = writes.load();
-            const Frames frames{input.load(), output.load()};
-            if (before % 2 == 0 && writes.load() == before)
-                return frames;
-            std::this_thread::yield(); // A writer is in the middle, or has just been.
-        }
+        const uint64_t word = packed.load(std::memory_order_acquire);
+        return {static_cast<int32_t>(word >> 32), static_cast<int32_t>(word & 0xFFFF'FFFF)};
     }
 
-    /// For one writer at a time.
     void store(Frames frames) {
-        const uint64_t before = writes.load(std::memory_order_relaxed);
-        writes.store(before + 1); // Odd while the pair is half written.
-        input.store(frames.input);
-        output.store(frames.output);
-        writes.store(before + 2);
+        packed.store(uint64_t{halfOf(frames.input)} << 32 | halfOf(frames.output), std::memory_order_release);
     }
 
 private:
-    std::atomic<uint64_t> writes = 0;
-    std::atomic<int64_t> input = 0;
-    std::atomic<int64_t> output = 0;
+    static uint32_t halfOf(int64_t frames) {
+        return static_cast<uint32_t>(static_cast<int32_t>(std::clamp<int64_t>(frames, INT32_MIN, INT32_MAX)));
+    }
+
+    std::atomic<uint64_t> packed = 0;
 };
 
 } // namespace Kestrova::Quarn
