@@ -141,12 +141,13 @@ void Device::outputStep(int64_t samplePosition, int32_t bufferIndex) {
 }
 
 /// Once aligned, the output is due from the first switch that finds a whole period in every FIFO, so that
-/// all channels begin together.
+/// all channels begin together. A FIFO that the heap refused its storage holds back no other.
 bool Device::outputIsDue(int64_t position) {
+    const auto ready = [position](const OutputPort* port) {
+        return port->fifoCapacity() == 0 || port->canReadFifo(position);
+    };
     Alignment alignment = stream.alignment;
-    if (alignment == Alignment::aligned && std::ranges::all_of(active.outputs, [&](const OutputPort* port) {
-            return port->canReadFifo(position);
-        }))
+    if (alignment == Alignment::aligned && std::ranges::all_of(active.outputs, ready))
         // Fails, and nothing is due, when a stop or a resync has taken the alignment back meanwhile.
         return stream.alignment.compare_exchange_strong(alignment, Alignment::primed);
     return alignment == Alignment::primed;
