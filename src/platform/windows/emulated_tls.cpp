@@ -56,9 +56,21 @@ struct ThreadBlock {
 ThreadBlock pool[kPooledBlocks];
 std::atomic<uintptr_t> lastNumber = 0;
 
-/// Leads each thread to its block. The loader takes it before the library's first constructor runs and
-/// frees it after the last destructor, so the runtime finds it whenever it runs.
+/// Leads each thread to its block. Taken by the loader's call before the library's first constructor
+/// runs, and freed by the library's last destructor, so that the runtime finds it whenever it runs. The
+/// loader's call at unload comes before the destructors.
 constinit std::optional<uint32_t> blockIndex;
+
+/// Constructed before every other object of the library, and so destroyed after them all.
+struct IndexRelease {
+    ~IndexRelease() {
+        // Freeing it empties it in every thread, so that its next owner finds nothing of ours there.
+        if (blockIndex)
+            Kestrova::Platform::freeStorageIndex(*blockIndex);
+        blockIndex.reset();
+    }
+};
+[[gnu::init_priority(101)]] IndexRelease indexRelease;
 
 ThreadBlock* currentBlock() {
     return static_cast<ThreadBlock*>(Kestrova::Platform::getThreadValue(*blockIndex));
@@ -150,12 +162,6 @@ void NTAPI onModuleEvent(void*, DWORD reason, void*) {
             releaseBlock(block);
         }
         break;
-    case DLL_PROCESS_DETACH:
-        // Freeing it empties it in every thread, so that its next owner finds nothing of ours there.
-        if (blockIndex)
-            Kestrova::Platform::freeStorageIndex(*blockIndex);
-        blockIndex.reset();
-        break;
     default: break;
     }
 }
@@ -180,7 +186,7 @@ extern "C" void* __emutls_get_address(EmulatedVariable* variable) {
     return placeOnHeap(*block, number, *variable);
 }
 
-// The loader calls this at load and unload, outside the library's constructors and destructors, and for
-// each thread that ends while the library is loaded.
+// The loader calls this at load, before the library's constructors, and for each thread that ends while
+// the library is loaded.
 extern "C" [[gnu::section(".CRT$XLE"), gnu::used]] const PIMAGE_TLS_CALLBACK quarnEmulatedTlsCallback =
     onModuleEvent;
