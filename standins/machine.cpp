@@ -6,6 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#ifndef _WIN32
+#include <cstdlib>
+#endif
+
 namespace Standin {
 
 namespace {
@@ -80,6 +84,37 @@ void undo(Kind kind, const std::string& name) {
         System::removeKey(kind == kClassKey ? Root::classes : Root::localMachine, name);
 }
 
+#ifndef _WIN32
+/// The files that the symbolic links of the process lead to, in a temporary folder that goes when the
+/// process ends. A process that dies leaves it behind, as it leaves its machine.
+class SharedCopies {
+public:
+    ~SharedCopies() {
+        std::error_code ignored;
+        if (!folder.empty())
+            fs::remove_all(folder, ignored);
+    }
+
+    fs::path of(const fs::path& library, const fs::path& name) {
+        if (folder.empty()) {
+            std::string made = fs::temp_directory_path() / "quarn-shared-XXXXXX";
+            if (!mkdtemp(made.data()))
+                throw std::runtime_error("cannot make " + made);
+            folder = made;
+        }
+        const fs::path copy = folder / name;
+        if (!fs::exists(copy)) {
+            fs::create_directories(copy.parent_path());
+            fs::copy_file(library, copy);
+        }
+        return copy;
+    }
+
+private:
+    fs::path folder;
+};
+#endif
+
 } // namespace
 
 Installer::Installer() : folderName(uniqueName()) {}
@@ -96,6 +131,29 @@ fs::path Installer::installModule(const fs::path& library, const fs::path& name)
     fs::copy_file(library, file);
     return file;
 }
+
+#ifdef _WIN32
+fs::path Installer::installSharedModule(const fs::path& library, const fs::path& name) {
+    static const std::string sharedFolderName = uniqueName();
+    const fs::path file = (moduleFolder() / sharedFolderName / name).make_preferred();
+    // The loader takes this fresh copy for the one that it loaded from here first, wherever that is now.
+    if (!fs::exists(file)) {
+        note(kFile, toUtf8(file));
+        fs::create_directories(file.parent_path());
+        fs::copy_file(library, file);
+    }
+    return file;
+}
+#else
+fs::path Installer::installSharedModule(const fs::path& library, const fs::path& name) {
+    static SharedCopies copies;
+    const fs::path target = copies.of(library, name);
+    const fs::path file = newModulePath(name);
+    if (!fs::is_symlink(file)) // Else this installer has it already.
+        fs::create_symlink(target, file);
+    return file;
+}
+#endif
 
 fs::path Installer::writeModuleFile(const fs::path& name, std::string_view content) {
     const fs::path file = newModulePath(name);
