@@ -6,10 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#ifndef _WIN32
-#include <cstdlib>
-#endif
-
 namespace Standin {
 
 namespace {
@@ -84,37 +80,6 @@ void undo(Kind kind, const std::string& name) {
         System::removeKey(kind == kClassKey ? Root::classes : Root::localMachine, name);
 }
 
-#ifndef _WIN32
-/// The files that the symbolic links of the process lead to, in a temporary folder that goes when the
-/// process ends. A process that dies leaves it behind, as it leaves its machine.
-class SharedCopies {
-public:
-    ~SharedCopies() {
-        std::error_code ignored;
-        if (!folder.empty())
-            fs::remove_all(folder, ignored);
-    }
-
-    fs::path of(const fs::path& library, const fs::path& name) {
-        if (folder.empty()) {
-            std::string made = fs::temp_directory_path() / "quarn-shared-XXXXXX";
-            if (!mkdtemp(made.data()))
-                throw std::runtime_error("cannot make " + made);
-            folder = made;
-        }
-        const fs::path copy = folder / name;
-        if (!fs::exists(copy)) {
-            fs::create_directories(copy.parent_path());
-            fs::copy_file(library, copy);
-        }
-        return copy;
-    }
-
-private:
-    fs::path folder;
-};
-#endif
-
 } // namespace
 
 Installer::Installer() : folderName(uniqueName()) {}
@@ -146,11 +111,9 @@ fs::path Installer::installSharedModule(const fs::path& library, const fs::path&
 }
 #else
 fs::path Installer::installSharedModule(const fs::path& library, const fs::path& name) {
-    static SharedCopies copies;
-    const fs::path target = copies.of(library, name);
     const fs::path file = newModulePath(name);
     if (!fs::is_symlink(file)) // Else this installer has it already.
-        fs::create_symlink(target, file);
+        fs::create_symlink(fs::absolute(library), file);
     return file;
 }
 #endif

@@ -42,9 +42,10 @@ public:
     /// is the same file. `library` must be the same whenever `name` is.
     ///
     /// The loader knows a module by its path on Windows, so there it is a copy at one path for the
-    /// process, made again once a removal has moved the loaded file out of the way. On Linux the loader
-    /// knows a library by its file, and each machine is a folder of its own: there it is a symbolic link
-    /// to a copy in a temporary folder of the process, which goes when the process ends.
+    /// process, made again once a removal has moved the loaded file out of the way; the next process's
+    /// `removeAll` deletes the loaded one. On Linux the loader knows a library by its file, and each
+    /// machine is a folder of its own: there it is a symbolic link to `library` itself, which must stay
+    /// as it is while the process runs, and whose state is then that of every other load of `library`.
     std::filesystem::path installSharedModule(const std::filesystem::path& library,
                                               const std::filesystem::path& name = "loopback.dll");
     /// Copies `library` into the system folder, for a classic driver that is registered by name alone.
