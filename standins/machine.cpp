@@ -97,6 +97,27 @@ fs::path Installer::installModule(const fs::path& library, const fs::path& name)
     return file;
 }
 
+#ifdef _WIN32
+fs::path Installer::installSharedModule(const fs::path& library, const fs::path& name) {
+    static const std::string sharedFolderName = uniqueName();
+    const fs::path file = (moduleFolder() / sharedFolderName / name).make_preferred();
+    // The loader takes this fresh copy for the one that it loaded from here first, wherever that is now.
+    if (!fs::exists(file)) {
+        note(kFile, toUtf8(file));
+        fs::create_directories(file.parent_path());
+        fs::copy_file(library, file);
+    }
+    return file;
+}
+#else
+fs::path Installer::installSharedModule(const fs::path& library, const fs::path& name) {
+    const fs::path file = newModulePath(name);
+    if (!fs::is_symlink(file)) // Else this installer has it already.
+        fs::create_symlink(fs::absolute(library), file);
+    return file;
+}
+#endif
+
 fs::path Installer::writeModuleFile(const fs::path& name, std::string_view content) {
     const fs::path file = newModulePath(name);
     write(file, content);

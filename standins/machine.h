@@ -35,6 +35,19 @@ public:
                                         const std::filesystem::path& name = "loopback.dll");
     /// Likewise for a file that is no library.
     std::filesystem::path writeModuleFile(const std::filesystem::path& name, std::string_view content);
+    /// Installs `library` as `name` for this installer, as the one file of the whole process: the system's
+    /// loader takes each such install for the library that it loaded first. So the process loads
+    /// `library` once, however many installers come and go, and the library keeps its state from one to
+    /// the next. `removeAll` removes the install with the rest. Installed again by the same installer, it
+    /// is the same file. `library` must be the same whenever `name` is.
+    ///
+    /// The loader knows a module by its path on Windows, so there it is a copy at one path for the
+    /// process, made again once a removal has moved the loaded file out of the way; the next process's
+    /// `removeAll` deletes the loaded one. On Linux the loader knows a library by its file, and each
+    /// machine is a folder of its own: there it is a symbolic link to `library` itself, which must stay
+    /// as it is while the process runs, and whose state is then that of every other load of `library`.
+    std::filesystem::path installSharedModule(const std::filesystem::path& library,
+                                              const std::filesystem::path& name = "loopback.dll");
     /// Copies `library` into the system folder, for a classic driver that is registered by name alone.
     std::filesystem::path installSystemFile(const std::filesystem::path& library,
                                             const std::filesystem::path& name);

@@ -49,6 +49,9 @@ public:
     virtual LoopbackSettings settings() = 0;
     virtual LoopbackRecords records() = 0;
     virtual void clearRecords() = 0;
+    /// Sets the settings, faults and records back to how they come, as on a device that was never used.
+    /// For a device that another test has used, and whose drivers are all gone.
+    virtual void reset() = 0;
 
     /// Answers a new driver object with one reference, or null when `Call::create` fails.
     virtual IOksaDriver* createDriver() = 0;

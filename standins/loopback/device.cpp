@@ -5,6 +5,7 @@
 #include "standins/loopback/stream.h"
 
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,6 +24,14 @@ bool LoopbackDevice::withStream(auto use) {
 
 void LoopbackDevice::configure(const std::function<void(LoopbackSettings&)>& change) {
     change(state.lock()->settings);
+}
+
+void LoopbackDevice::reset() {
+    LoopbackFaults former; // Ends after the lock: what its hook holds may call the device as it goes.
+    const auto locked = state.lock();
+    locked->settings = {};
+    former = std::exchange(locked->faults, {});
+    locked->records = {};
 }
 
 IOksaDriver* LoopbackDevice::createDriverAs(const Uid& interfaceId) {

@@ -20,6 +20,7 @@ public:
     LoopbackSettings settings() override { return state.lock()->settings; }
     LoopbackRecords records() override { return state.lock()->records; }
     void clearRecords() override { state.lock()->records = {}; }
+    void reset() override;
 
     IOksaDriver* createDriver() override { return createDriverAs(IOksaDriver::iid); }
     IOksaDriverExtension* createExtension() override;

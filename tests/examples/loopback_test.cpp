@@ -46,7 +46,7 @@ TEST(LoopbackExampleAlone, FailsWithoutADriver) {
 
 struct LoopbackExample : testing::Test {
     Machine machine;
-    const LoopbackLibrary driver{machine.installModule(QUARN_LOOPBACK_FILE)};
+    const LoopbackLibrary& driver = LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE);
 };
 
 TEST_F(LoopbackExample, FailsOnAnUnknownIdAndListsTheKnownOnes) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace Standin {
 
 TEST(Machine, LeavesNoModuleBehindEvenWhileItIsLoaded) {
@@ -37,6 +39,24 @@ TEST(Machine, InstalledModuleMakesDriversThatItsControlReaches) {
         EXPECT_ANY_THROW(driver->init(nullptr));
     }
     EXPECT_EQ(loopback->liveObjects(), 0);
+}
+
+/// As when a library that was loaded by one machine stays loaded: the machines after it install the file
+/// again, and reach the same driver.
+TEST(Machine, SharedModuleIsOneLoadedLibraryForEachMachineInTurn) {
+    std::optional<LoopbackLibrary> kept;
+    for (int round = 1; round <= 3; ++round) {
+        Machine machine;
+        const auto file = machine.installSharedModule(QUARN_LOOPBACK_FILE);
+        EXPECT_EQ(machine.installSharedModule(QUARN_LOOPBACK_FILE), file);
+        const LoopbackLibrary loopback(file);
+        if (!kept)
+            kept.emplace(file);
+        EXPECT_EQ(&*loopback, &**kept) << "round " << round;
+
+        Installer().removeAll();
+        EXPECT_FALSE(std::filesystem::exists(System::commonFilesFolder() / "OKSA3")) << "round " << round;
+    }
 }
 
 } // namespace Standin

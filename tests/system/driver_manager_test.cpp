@@ -42,8 +42,9 @@ struct DriverManager : testing::Test {
     Result initialize() { return manager.initialize(host.context()); }
 
     Standin::Machine machine;
-    const std::filesystem::path file = machine.installModule(QUARN_LOOPBACK_FILE);
-    const Standin::LoopbackLibrary loopback{file};
+    const Standin::LoopbackLibrary& loopback =
+        Standin::LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE);
+    const std::filesystem::path file = machine.installSharedModule(QUARN_LOOPBACK_FILE);
     std::optional<DriverHost> client{std::in_place};
     Standin::Host& host = client->host;
     IOksaManager& manager = *client->manager;

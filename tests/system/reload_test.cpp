@@ -42,7 +42,7 @@ TEST(Reloading, GivesBackEveryThreadStorageIndexThatASessionTook) {
     constexpr int kRoundsBetweenChecks = 100;
 
     Standin::Machine machine;
-    const Standin::LoopbackLibrary driver(machine.installModule(QUARN_LOOPBACK_FILE));
+    const auto& driver = Standin::LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE);
     driver->configure([](auto& settings) { settings.stepped = true; });
     driver->misbehave([](auto& faults) { faults.throwing = {Call::controlPanel}; });
 

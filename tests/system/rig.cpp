@@ -31,7 +31,7 @@ bool eventually(const std::function<bool()>& holds) {
 }
 
 Rig::Rig(const RigSetup& setup)
-    : driver(machine.installModule(QUARN_LOOPBACK_FILE)), library(QUARN_LIBRARY),
+    : driver(Standin::LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE)), library(QUARN_LIBRARY),
       host(library->factory(), setup.ticks) {
     driver->configure([](auto& settings) { settings.stepped = settings.reportsOverloads = true; });
 
@@ -62,7 +62,7 @@ void Rig::shutDown() {
     EXPECT_EQ(host.timer().listenerCount(), 0);
     EXPECT_EQ(host.liveObjects(), 0);
     EXPECT_EQ(host.contextReferences(), 0);
-    EXPECT_EQ(driver->liveObjects(), 0);
+    EXPECT_EQ(driver->liveObjects(), driverObjectsBefore);
 }
 
 // The device

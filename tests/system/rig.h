@@ -50,6 +50,10 @@ bool eventually(const std::function<bool()>& holds);
 ///
 /// The driver is stepped by hand, and reports overloads itself: the manager would time direct blocks
 /// against the real clock, which a busy machine turns into messages.
+///
+/// The rigs of a process share one loaded copy of the driver, which each finds as it comes: a copy for
+/// each would cost memory, and on Windows a thread-local index for its runtime, of which the system has
+/// about a thousand. `machine` is the rig's own, and a test may install other drivers there.
 class Rig : Standin::Uncounted<IProcessCallback> {
 public:
     explicit Rig(const RigSetup& setup = {});
@@ -95,7 +99,8 @@ public:
     std::vector<std::string> takeMessageIds();
 
     Standin::Machine machine;
-    const Standin::LoopbackLibrary driver;
+    /// The process's one copy, reset for this rig.
+    const Standin::LoopbackLibrary& driver;
     std::optional<Standin::Module> library;
     Standin::Host host;
     Standin::Ref<IDeviceManager> manager;
@@ -120,6 +125,8 @@ private:
     void follow(const Standin::Period& period);
     void forgetList();
 
+    /// Driver objects that an earlier test left behind. That test has failed for them already.
+    const int driverObjectsBefore = driver->liveObjects();
     Standin::Guarded<std::vector<Standin::Message>> messages;
     Standin::MessageListener listener{[this](const Standin::Message& message) { receive(message); }};
     Run run;

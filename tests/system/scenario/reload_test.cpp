@@ -24,7 +24,7 @@ void loadUseAndUnload(Standin::LoopbackControl& driver, int round) {
 TEST(Reloading, LeavesNoHandleAndNoThreadBehind) {
     constexpr int kRounds = 100;
     Standin::Machine machine;
-    const Standin::LoopbackLibrary driver(machine.installModule(QUARN_LOOPBACK_FILE));
+    const auto& driver = Standin::LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE);
     const Watchdog watchdog("reloading");
 
     // The system keeps some of what it sets up for a first use.

@@ -89,7 +89,7 @@ TEST(Scenario, SurvivesAHostileDriverAndARestlessHost) {
     const uint64_t count = fromEnvironment("QUARN_SEED_COUNT", 40);
 
     Standin::Machine machine;
-    const Standin::LoopbackLibrary driver(machine.installModule(QUARN_LOOPBACK_FILE));
+    const auto& driver = Standin::LoopbackLibrary::installShared(machine, QUARN_LOOPBACK_FILE);
     const Standin::Library staysLoaded(QUARN_LIBRARY); // So that a leak's report can name its functions.
 
     for (uint64_t seed = first; seed < first + count; ++seed) {
