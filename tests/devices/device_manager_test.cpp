@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace Kestrova::Quarn {
@@ -116,22 +118,43 @@ TEST_F(DeviceManagerInside, APortWithoutItsChannelReachesNothingOfItsDevice) {
     EXPECT_EQ(manager->queryMonitor(input.get(), output.get(), routeInfo), kResultFalse);
 }
 
-/// The FIFO of a port, for a test that runs a step of its own between two of the FIFO's.
+/// The FIFO of a port, for a test that runs a step of its own between two of the FIFO's, or replaces it.
 struct FifoOf : Port {
-    static StampedRingBuffer& in(Port& port) { return *(port.*&FifoOf::fifo); }
+    static std::unique_ptr<StampedRingBuffer>& in(Port& port) { return port.*&FifoOf::fifo; }
+};
+
+/// A started device, aligned so that its two outputs are due from 512 on, and a block for them.
+class OutputsInside : public DeviceManagerInside {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(device->start());
+        device->pushTimeStamp(0, 0);
+        ASSERT_TRUE(device->alignPositions(0, 512, 0));
+        block.assign(size_t{256} * outputs[0]->bytesPerSample(), std::byte{0x5A});
+    }
+    void TearDown() override { device->stop(true); }
+
+    Transfer write(int32_t index) {
+        return static_cast<OutputPort*>(outputs[index])->writeFifo(512, block.data());
+    }
+    bool played(int32_t index) const {
+        return std::memcmp(outputs[index]->getDriverHalf(0), block.data(), block.size()) == 0;
+    }
+    bool silent(int32_t index) const {
+        const auto* const half = static_cast<const std::byte*>(outputs[index]->getDriverHalf(0));
+        return std::all_of(half, half + block.size(), [](std::byte value) { return value == std::byte{}; });
+    }
+
+    const std::vector<Port*> outputs{static_cast<Port*>(device->getPort(PortDirection::output, 0)),
+                                     static_cast<Port*>(device->getPort(PortDirection::output, 1))};
+    std::vector<std::byte> block;
 };
 
 // An immediate stop or a resync may take the alignment back on another thread while the driver's thread
 // is between two ports of one switch. Both channels then play that period, or neither.
-TEST_F(DeviceManagerInside, AnOutputSwitchPlaysEveryChannelOrNone) {
-    ASSERT_TRUE(device->start());
-    device->pushTimeStamp(0, 0);
-    ASSERT_TRUE(device->alignPositions(0, 512, 0)) << "the outputs begin at 512";
-    const std::vector<Port*> outputs{static_cast<Port*>(device->getPort(PortDirection::output, 0)),
-                                     static_cast<Port*>(device->getPort(PortDirection::output, 1))};
-    const std::vector<std::byte> block(size_t{256} * outputs[0]->bytesPerSample(), std::byte{0x5A});
-    for (Port* const port : outputs)
-        ASSERT_EQ(static_cast<OutputPort*>(port)->writeFifo(512, block.data()), Transfer::done);
+TEST_F(OutputsInside, AnOutputSwitchPlaysEveryChannelOrNone) {
+    for (const int32_t index : {0, 1})
+        ASSERT_EQ(write(index), Transfer::done);
 
     struct TakeBack {
         Device& device;
@@ -142,13 +165,22 @@ TEST_F(DeviceManagerInside, AnOutputSwitchPlaysEveryChannelOrNone) {
                 takeBack.device.requestResync();
         }
     } takeBack{*device};
-    FifoOf::in(*outputs[0]).setStepHooks({}, {&TakeBack::step, &takeBack});
+    FifoOf::in(*outputs[0])->setStepHooks({}, {&TakeBack::step, &takeBack});
     device->outputStep(256, 0);
 
     ASSERT_TRUE(takeBack.taken) << "the first port has read";
-    for (size_t index = 0; index < outputs.size(); ++index)
-        EXPECT_EQ(std::memcmp(outputs[index]->getDriverHalf(0), block.data(), block.size()), 0) << index;
-    device->stop(true);
+    for (const int32_t index : {0, 1})
+        EXPECT_TRUE(played(index)) << index;
+}
+
+// The output begins once every FIFO has a period, but a FIFO that the heap refused its storage never will.
+TEST_F(OutputsInside, AFifoWithoutStorageHoldsBackNoOtherChannel) {
+    FifoOf::in(*outputs[1]) =
+        std::make_unique<StampedOutputBuffer>(0, 256, 256, outputs[1]->bytesPerSample());
+    ASSERT_EQ(write(0), Transfer::done);
+    device->outputStep(256, 0);
+    EXPECT_TRUE(played(0));
+    EXPECT_TRUE(silent(1));
 }
 
 // The block path finds a list's devices without asking the entries, so what it finds must follow every
