@@ -13,6 +13,25 @@
 #define LOOPBACK_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+#if defined(_WIN32) && defined(__GLIBCXX__)
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's name.
+namespace __gnu_cxx {
+void __freeres();
+} // namespace __gnu_cxx
+
+namespace {
+
+/// The statically linked C++ runtime sets aside an arena for exceptions as the library loads, and never
+/// frees it. A host that scans for drivers loads and unloads the library again and again, so the last
+/// destructor, of the object that is made first, gives the arena back.
+struct ArenaRelease {
+    ~ArenaRelease() { __gnu_cxx::__freeres(); }
+};
+[[gnu::init_priority(101)]] ArenaRelease arenaRelease;
+
+} // namespace
+#endif
+
 namespace Standin {
 
 namespace {

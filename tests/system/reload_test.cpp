@@ -1,5 +1,5 @@
 // A host that scans for its plug-ins again loads and unloads the library many times in one process.
-#include "system/free_storage_indices.h"
+#include "system/process_resources.h"
 
 #include "standins/host.h"
 #include "standins/loopback/library.h"
@@ -7,8 +7,12 @@
 #include "standins/module.h"
 
 #include <quarn/device_manager.h>
+#include <quarn/plugin_factory.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
 
 namespace Kestrova::Quarn {
 namespace {
@@ -34,9 +38,15 @@ void runSession(const Standin::LoopbackLibrary& driver) {
     EXPECT_EQ(manager->stop(true), kResultOk);
     EXPECT_EQ(manager->closeDevice(device.get()), kResultOk);
     manager->terminate();
+    // The driver's own, which would grow from round to round.
+    driver->clearRecords();
 }
 
-TEST(Reloading, GivesBackEveryThreadStorageIndexThatASessionTook) {
+/// The heap may keep this much for each load: the system's loader keeps a few bytes for each module that
+/// it has loaded. A runtime that leaves its arena behind leaves some 73 KiB.
+constexpr int64_t kHeapBytesKeptForALoad = 1024;
+
+TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {
     // The system has 1,088 indices, so a leak of one in each round would end the process long before.
     constexpr int kRounds = 1200;
     constexpr int kRoundsBetweenChecks = 100;
@@ -46,15 +56,43 @@ TEST(Reloading, GivesBackEveryThreadStorageIndexThatASessionTook) {
     driver->configure([](auto& settings) { settings.stepped = true; });
     driver->misbehave([](auto& faults) { faults.throwing = {Call::controlPanel}; });
 
-    // What the first round takes for the rest of the process, the driver's runtime for one, is not a leak.
+    // What the first rounds take for the rest of the process, the driver's runtime for one, is not a leak.
     runSession(driver);
     const int freeAfterFirst = countFreeStorageIndices();
-    for (int round = 2; round <= kRounds && !testing::Test::HasFatalFailure(); ++round) {
+    runSession(driver);
+    const int64_t busyAfterSecond = countBusyHeapBytes();
+    for (int round = 3; round <= kRounds && !testing::Test::HasFatalFailure(); ++round) {
         runSession(driver);
-        if (round % kRoundsBetweenChecks == 0 || round == 2) {
+        if (round % kRoundsBetweenChecks == 0 || round == 3) {
             ASSERT_EQ(countFreeStorageIndices(), freeAfterFirst) << "after round " << round;
+            ASSERT_LE(countBusyHeapBytes() - busyAfterSecond, (round - 2) * kHeapBytesKeptForALoad)
+                << "after round " << round;
         }
     }
+}
+
+// A driver's library is loaded and unloaded as often, by a host that scans for its plug-ins. The copy is
+// this test's own, which no other load in the process holds.
+TEST(Reloading, LeavesNoHeapBlockOfADriversLibraryBehind) {
+    constexpr int kRounds = 300;
+    Standin::Machine machine;
+    const std::filesystem::path file = machine.installModule(QUARN_LOOPBACK_FILE, "scanned.dll");
+    const auto loadAndUnload = [&file] {
+        {
+            const Standin::Library library(file);
+            const auto getPluginFactory = library.find<GetPluginFactoryFunction>(kGetPluginFactoryName);
+            ASSERT_TRUE(getPluginFactory);
+            const Standin::Ref<IPluginFactory> factory(getPluginFactory());
+            ASSERT_TRUE(factory);
+        }
+        ASSERT_FALSE(Standin::Library::isLoaded(file));
+    };
+
+    loadAndUnload();
+    const int64_t busyAfterFirst = countBusyHeapBytes();
+    for (int round = 2; round <= kRounds && !testing::Test::HasFatalFailure(); ++round)
+        loadAndUnload();
+    EXPECT_LE(countBusyHeapBytes() - busyAfterFirst, (kRounds - 1) * kHeapBytesKeptForALoad);
 }
 
 } // namespace

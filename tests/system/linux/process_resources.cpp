@@ -1,7 +1,8 @@
-#include "system/free_storage_indices.h"
+#include "system/process_resources.h"
 
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 
 namespace Kestrova::Quarn {
@@ -13,6 +14,12 @@ int countFreeStorageIndices() {
     for (const pthread_key_t key : taken)
         pthread_key_delete(key);
     return static_cast<int>(taken.size());
+}
+
+// The sanitizers keep their own heap, which this does not see.
+int64_t countBusyHeapBytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<int64_t>(heap.uordblks + heap.hblkhd);
 }
 
 } // namespace Kestrova::Quarn

@@ -1,0 +1,20 @@
+// The statically linked C++ runtime sets aside an arena as the library loads, from which it takes the
+// exceptions that it throws while the heap refuses, and it never gives the arena back: a host that loads
+// and unloads the library again and again, as a scan for plug-ins does, would lose 73 KiB each time. So
+// the library's last destructor hands it back, with the runtime's own call for that.
+//
+// Nothing of the library throws after it, for every other destructor has run; the next load of the library
+// sets aside an arena of its own. At the end of the process it frees the arena as any destructor frees its
+// memory.
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's name.
+namespace __gnu_cxx {
+void __freeres();
+} // namespace __gnu_cxx
+
+/// Constructed before the library's other objects, and so destroyed after them. Its name is known to the
+/// linker, which would otherwise leave this file out: nothing calls into it.
+struct QuarnRuntimeArenaRelease {
+    ~QuarnRuntimeArenaRelease() { __gnu_cxx::__freeres(); }
+};
+[[gnu::init_priority(101)]] QuarnRuntimeArenaRelease quarnRuntimeArenaRelease;
