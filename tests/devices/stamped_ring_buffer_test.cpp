@@ -332,6 +332,35 @@ TEST(StampedRing, AFreshOutputIsReadableOnceItHasAWholePeriod) {
     EXPECT_EQ(fifo.read(1000), (Samples{0, 0, 1003, 1004}));
 }
 
+// A writer that has filled the ring exactly since the restart stands where the stream began, as it does
+// before its first write. Every period in the ring can be read, and `canRead` must say so.
+TEST(StampedRing, AnOutputFilledToTheBrimIsReadableInEveryPeriod) {
+    constexpr int32_t kPeriods = 3;
+    constexpr int32_t kFrames = kPeriods * kPeriod;
+    const struct {
+        int64_t restart; ///< At no position, the first write begins the stream.
+        int32_t blockFrames;
+    } cases[] = {
+        {0, kPeriod}, {kPeriod, kPeriod / 2}, {100 * kPeriod, kFrames / 2}, {0, kFrames}, {-1, kPeriod}};
+    for (const auto& [restart, blockFrames] : cases) {
+        StampedOutputBuffer ring(kPeriods, kPeriod, blockFrames, kBytes);
+        ring.restartAt(restart);
+        const int64_t first = restart < 0 ? 2 * kPeriod : restart;
+        for (int64_t position = first; position < first + kFrames; position += blockFrames)
+            ASSERT_EQ(ring.write(position, streamAt(position, blockFrames).data()), done) << position;
+
+        EXPECT_FALSE(ring.canRead(first - kPeriod)) << "before the stream";
+        for (int64_t position = first; position < first + kFrames; position += kPeriod)
+            EXPECT_TRUE(ring.canRead(position))
+                << "restart " << restart << ", blocks of " << blockFrames << ", at " << position;
+        for (int64_t position = first; position < first + kFrames; position += kPeriod) {
+            Samples samples(kPeriod, -1);
+            EXPECT_EQ(ring.read(position, samples.data()), done) << position;
+            EXPECT_EQ(samples, streamAt(position)) << position;
+        }
+    }
+}
+
 TEST(StampedRing, AnOutputIsNeverReadableAtNoPosition) {
     constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
     OutputFifo fifo(3);

@@ -30,7 +30,7 @@ StampedRingBuffer::StampedRingBuffer(int64_t capacitySamples, int32_t bytesPerSa
 
 void StampedRingBuffer::reset() {
     writeCursors.publish({}, 0);
-    readCursors.publish({});
+    readCursors.publish(kReaderAtStart);
 }
 
 void StampedRingBuffer::setStepHooks(StepHook writerStep, StepHook readerStep) {
@@ -222,11 +222,14 @@ Transfer StampedOutputBuffer::read(int64_t position, void* dst) {
 }
 
 bool StampedOutputBuffer::canRead(int64_t position) const {
-    const StampedCursor writer = writeCursors.current();
-    const std::optional<uint64_t> ahead = samplesBehind(writer.position, position);
-    return writer.position != StampedCursor::kNoPosition && position != StampedCursor::kNoPosition && ahead &&
-           *ahead >= static_cast<uint64_t>(periodFrames) &&
-           *ahead <= static_cast<uint64_t>(samplesIn(writer.offset));
+    // As `read` measures it for the reader at the ring's start. Only the count behind the writer tells a
+    // ring that the stream has filled to the brim, whose writer has come round to the start, from one that
+    // holds nothing yet.
+    const auto [writer, filled] = writeCursors.view();
+    const std::optional<uint64_t> behind = samplesBehind(writer.position, position);
+    return hasStorage() && position != StampedCursor::kNoPosition && behind &&
+           *behind >= static_cast<uint64_t>(periodFrames) &&
+           *behind <= static_cast<uint64_t>(samplesIn(unreadBytes(kReaderAtStart, writer, filled)));
 }
 
 void StampedOutputBuffer::restartAt(int64_t position) {

@@ -55,12 +55,16 @@ public:
     void setStepHooks(StepHook writerStep, StepHook readerStep);
 
 protected:
+    /// Where the reader of a fresh stream stands until its first read.
+    static constexpr StampedCursor kReaderAtStart{};
+
     bool hasStorage() const { return data != nullptr; }
     int64_t bytesOf(int64_t samples) const { return samples * bytesPerSample; }
     /// Only for a ring with storage, whose samples have bytes.
     int64_t samplesIn(int64_t bytes) const { return bytes / bytesPerSample; }
     bool readerAtWriter() const { return readCursors.current() == writeCursors.current(); }
     void clear();
+    int64_t unreadBytes(StampedCursor reader, StampedCursor writer, int32_t filled) const;
     /// Of a stream that has written `filled` bytes behind its writer, after `bytes` more.
     int32_t filledAfter(int32_t filled, int64_t bytes) const;
 
@@ -76,7 +80,6 @@ protected:
 
 private:
     static bool isFull(StampedCursor reader, StampedCursor writer);
-    int64_t unreadBytes(StampedCursor reader, StampedCursor writer, int32_t filled) const;
     int64_t room(int32_t offset, int32_t limit) const;
     int32_t offsetBehind(StampedCursor cursor, int64_t bytes) const;
     Transfer fillGap(StampedCursor& writer, int32_t& filled, StampedCursor reader, int64_t position);
@@ -111,7 +114,8 @@ public:
     /// A stream that has run dry begins afresh at `position`, without a gap.
     Transfer write(int64_t position, const void* src);
     Transfer read(int64_t position, void* dst);
-    /// Whether a fresh stream has a whole period at `position`, which is never so at none.
+    /// Whether the first read of a fresh stream would give a whole period at `position`, which is never so
+    /// at none.
     bool canRead(int64_t position) const;
     /// Begins a fresh stream, always at the same offset within a period. Until the reader's first read of
     /// it, the writer is not held back, and the reader refuses what lies before the stream's start. At a
