@@ -173,6 +173,25 @@ TEST_F(OutputsInside, AnOutputSwitchPlaysEveryChannelOrNone) {
         EXPECT_TRUE(played(index)) << index;
 }
 
+// A resync may take the alignment back after a switch has found a period in every FIFO, and before it
+// primes them. The switch then plays nothing, and the output waits for the next alignment, which restarts
+// the FIFOs at the new beat.
+TEST_F(OutputsInside, AnOutputIsNotPrimedWhenTheAlignmentIsTakenBackBeforeIt) {
+    for (const int32_t index : {0, 1})
+        ASSERT_EQ(write(index), Transfer::done);
+
+    struct TakeBack {
+        Device& device;
+        static void step(void* context) { static_cast<TakeBack*>(context)->device.requestResync(); }
+    } takeBack{*device};
+    device->setPrimingHook({&TakeBack::step, &takeBack});
+    device->outputStep(256, 0);
+
+    EXPECT_FALSE(device->isAligned());
+    for (const int32_t index : {0, 1})
+        EXPECT_TRUE(silent(index)) << index;
+}
+
 // The output begins once every FIFO has a period, but a FIFO that the heap refused its storage never will.
 TEST_F(OutputsInside, AFifoWithoutStorageHoldsBackNoOtherChannel) {
     FifoOf::in(*outputs[1]) =

@@ -12,6 +12,7 @@
 #include "devices/device/time_stamps.h"
 #include "devices/frames.h"
 #include "devices/graveyard.h"
+#include "devices/port/stamped_cursor.h"
 #include "devices/published.h"
 #include "drivers/oksa_device.h"
 #include "dsp/converter.h"
@@ -203,6 +204,10 @@ public:
     void countSkippedBlocks(int64_t positionDelta, std::atomic<int64_t>& counter) const;
 
     void outputStep(int64_t samplePosition, int32_t bufferIndex);
+    /// For a test that orders a stop or a resync against a switch by hand: runs on the driver's thread
+    /// after a switch has found every output ready, before it primes them. Set while no switch runs; the
+    /// library sets none.
+    void setPrimingHook(StepHook hook) { primingHook = hook; }
     void clearOutputHalves(int32_t bufferIndex);
     void outputReady();
     void countDownStop();
@@ -318,6 +323,7 @@ private:
     // The driver thread's own, behind the manager's `lock`
     TimeStamps stamps;
     FPtr<IProcessingList> heldList;
+    StepHook primingHook;
 
     // The processing thread's own
     Fade fade;

@@ -147,9 +147,11 @@ bool Device::outputIsDue(int64_t position) {
         return port->fifoCapacity() == 0 || port->canReadFifo(position);
     };
     Alignment alignment = stream.alignment;
-    if (alignment == Alignment::aligned && std::ranges::all_of(active.outputs, ready))
+    if (alignment == Alignment::aligned && std::ranges::all_of(active.outputs, ready)) {
+        primingHook.run();
         // Fails, and nothing is due, when a stop or a resync has taken the alignment back meanwhile.
         return stream.alignment.compare_exchange_strong(alignment, Alignment::primed);
+    }
     return alignment == Alignment::primed;
 }
 

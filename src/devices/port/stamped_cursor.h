@@ -30,6 +30,11 @@ struct PublishedCursor {
 struct StepHook {
     void (*call)(void* context) = nullptr;
     void* context = nullptr;
+
+    void run() const {
+        if (call)
+            call(context);
+    }
 };
 
 /// A cursor that one thread moves and another follows, neither of them waiting.
@@ -60,8 +65,7 @@ public:
         entry.position.store(cursor.position, std::memory_order_release);
         entry.behind.store(behind, std::memory_order_release);
         published.store(next, std::memory_order_release);
-        if (afterPublish.call)
-            afterPublish.call(afterPublish.context);
+        afterPublish.run();
     }
 
     /// Called on the owner's thread after each of its publications. Set before either thread runs; the
