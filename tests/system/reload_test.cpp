@@ -30,7 +30,7 @@ void runSession(const Standin::LoopbackLibrary& driver) {
     ASSERT_EQ(manager->initialize(host.context()), kResultOk);
     const auto device = Standin::query<IDevice>(manager->createDevice(Standin::kLoopbackModuleId, nullptr));
     ASSERT_TRUE(device);
-    device->showControlPanel();
+    EXPECT_EQ(device->showControlPanel(), kResultFalse) << "the driver throws";
 
     ASSERT_EQ(manager->start(), kResultOk);
     for (int block = 0; block < 3; ++block)
@@ -42,9 +42,10 @@ void runSession(const Standin::LoopbackLibrary& driver) {
     driver->clearRecords();
 }
 
-/// The heap may keep this much for each load: the system's loader keeps a few bytes for each module that
-/// it has loaded. A runtime that leaves its arena behind leaves some 73 KiB.
-constexpr int64_t kHeapBytesKeptForALoad = 1024;
+/// How much the heap may grow over all the rounds: the system's loader now and then grows tables of its
+/// own, by a few KiB in all. A runtime that left its exception arena behind would leave 73 KiB at each
+/// load, and a lock of the threads library that is never destroyed 24 bytes.
+constexpr int64_t kHeapBytesTheLoaderKeeps = 16 * 1024;
 
 TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {
     // The system has 1,088 indices, so a leak of one in each round would end the process long before.
@@ -65,7 +66,7 @@ TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {
         runSession(driver);
         if (round % kRoundsBetweenChecks == 0 || round == 3) {
             ASSERT_EQ(countFreeStorageIndices(), freeAfterFirst) << "after round " << round;
-            ASSERT_LE(countBusyHeapBytes() - busyAfterSecond, (round - 2) * kHeapBytesKeptForALoad)
+            ASSERT_LE(countBusyHeapBytes() - busyAfterSecond, kHeapBytesTheLoaderKeeps)
                 << "after round " << round;
         }
     }
@@ -92,7 +93,7 @@ TEST(Reloading, LeavesNoHeapBlockOfADriversLibraryBehind) {
     const int64_t busyAfterFirst = countBusyHeapBytes();
     for (int round = 2; round <= kRounds && !testing::Test::HasFatalFailure(); ++round)
         loadAndUnload();
-    EXPECT_LE(countBusyHeapBytes() - busyAfterFirst, (kRounds - 1) * kHeapBytesKeptForALoad);
+    EXPECT_LE(countBusyHeapBytes() - busyAfterFirst, kHeapBytesTheLoaderKeeps);
 }
 
 } // namespace

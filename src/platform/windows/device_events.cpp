@@ -1,5 +1,7 @@
 #include "platform/device_events.h"
 
+#include "platform/sync.h"
+
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -11,8 +13,9 @@ namespace {
 
 constexpr wchar_t kWindowName[] = L"MessageWindow";
 
-/// Held while a receiver is called, and while a window or its class is made or taken down.
-std::recursive_mutex windowLock;
+/// Held while a receiver is called, and while a window or its class is made or taken down. The threads
+/// library's own recursive lock would stay on the heap when the library is unloaded.
+RecursiveLock windowLock;
 bool classIsOurs = false;
 /// Windows that another thread than their own has ended: only their own thread can destroy them.
 std::vector<HWND> closing;
