@@ -177,11 +177,10 @@ struct Model {
 
     /// Whether the reader of a fresh stream, at the ring's start, would read a period there.
     bool canRead(int64_t position) const {
-        if (capacity == 0 || writePosition == kNone || position == kNone || position >= writePosition)
-            return false;
-        const uint64_t ahead = static_cast<uint64_t>(writePosition) - static_cast<uint64_t>(position);
-        const int64_t readable = std::min(filled, room(0, writeOffset));
-        return ahead >= static_cast<uint64_t>(period) && ahead <= static_cast<uint64_t>(readable);
+        Model fresh = *this;
+        fresh.readOffset = 0;
+        fresh.readPosition = kNone;
+        return fresh.read(position, period).has_value();
     }
 };
 

@@ -23,7 +23,8 @@ namespace {
 
 /// The statically linked C++ runtime sets aside an arena for exceptions as the library loads, and never
 /// frees it. A host that scans for drivers loads and unloads the library again and again, so the last
-/// destructor, of the object that is made first, gives the arena back.
+/// destructor, of the object that is made first, gives the arena back. Only a runtime linked into this
+/// library may be told so: a shared one's arena serves the whole process.
 struct ArenaRelease {
     ~ArenaRelease() { __gnu_cxx::__freeres(); }
 };

@@ -43,8 +43,9 @@ void runSession(const Standin::LoopbackLibrary& driver) {
 }
 
 /// How much the heap may grow over all the rounds: the system's loader now and then grows tables of its
-/// own, by a few KiB in all. A runtime that left its exception arena behind would leave 73 KiB at each
-/// load, and a lock of the threads library that is never destroyed 24 bytes.
+/// own, by a few KiB in all. A runtime that left its exception arena behind would pass it at the first
+/// check, with 73 KiB a load. Over the library's 1,200 rounds, so would a lock of the threads library
+/// that is never destroyed, with 24 bytes a load.
 constexpr int64_t kHeapBytesTheLoaderKeeps = 16 * 1024;
 
 TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {

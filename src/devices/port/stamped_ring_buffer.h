@@ -118,8 +118,9 @@ public:
     /// at none.
     bool canRead(int64_t position) const;
     /// Begins a fresh stream, always at the same offset within a period. Until the reader's first read of
-    /// it, the writer is not held back, and the reader refuses what lies before the stream's start. At a
-    /// negative position the stream has no position until its first write, which begins it.
+    /// it, the writer is not held back: it may write over the stream's start, and so over a first read
+    /// there that is under way. The reader refuses what lies before the stream's start. At a negative
+    /// position the stream has no position until its first write, which begins it.
     void restartAt(int64_t position);
 
 private:

@@ -61,7 +61,8 @@ std::atomic<uintptr_t> lastNumber = 0;
 /// loader's call at unload comes before the destructors.
 constinit std::optional<uint32_t> blockIndex;
 
-/// Constructed before every other object of the library, and so destroyed after them all.
+/// Constructed before the library's other objects, and so destroyed after them; only the release of the
+/// runtime's arena (runtime_arena.cpp) is made as early, and the two may end in either order.
 struct IndexRelease {
     ~IndexRelease() {
         // Freeing it empties it in every thread, so that its next owner finds nothing of ours there.

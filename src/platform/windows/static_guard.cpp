@@ -41,8 +41,8 @@ extern "C" int __wrap___cxa_guard_acquire(uint64_t* guard) {
             maker(guard).store(0, std::memory_order_release);
             return 0;
         }
-        // A variable whose making needs itself would wait for itself for ever. The runtime's exception for
-        // that ends the process, as the compiler's call lets no exception through.
+        // A variable whose making needs itself would wait for itself for ever. The runtime's own guard
+        // throws this for it.
         if (current == self)
             throw __gnu_cxx::recursive_init_error();
         Kestrova::Platform::sleepMilliseconds(1);
