@@ -1,8 +1,7 @@
 // The compiler guards the first initialisation of each function-local static with these calls. The C++
-// runtime's own wait on a recursive lock of MinGW's threads library, which that library allocates at its
-// first use and never frees, and which gains a handle when two threads meet there: each load of the
-// library would leave them behind. So the library is linked with these, which keep all that they know in
-// the guard itself.
+// runtime's own take a recursive lock of MinGW's threads library, which that library allocates at its
+// first use and never frees: each load of the library would leave it behind. So the library is linked
+// with these, which keep all that they know in the guard itself.
 #include "platform/clock.h"
 #include "platform/thread.h"
 
