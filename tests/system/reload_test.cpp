@@ -11,8 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace Kestrova::Quarn {
 namespace {
@@ -71,6 +79,125 @@ TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {
                 << "after round " << round;
         }
     }
+}
+
+/// A plug-in host's workers: threads that live across every load of the library, each running what it is
+/// given when told to.
+class HostThreads {
+public:
+    explicit HostThreads(int count) {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] { serve(); });
+    }
+
+    ~HostThreads() {
+        {
+            const std::lock_guard guard(lock);
+            ending = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    /// Runs `job` once on each thread, and returns when every one has run it.
+    void runOnEach(const std::function<void()>& job) {
+        std::unique_lock guard(lock);
+        current = &job;
+        ++round;
+        finished = 0;
+        changed.notify_all();
+        changed.wait(guard, [this] { return finished == static_cast<int>(threads.size()); });
+        current = nullptr;
+    }
+
+private:
+    void serve() {
+        int64_t done = 0;
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return ending || round > done; });
+            if (ending)
+                return;
+            done = round;
+            const std::function<void()>& job = *current;
+            guard.unlock();
+            job();
+            guard.lock();
+            if (++finished == static_cast<int>(threads.size()))
+                changed.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    const std::function<void()>* current = nullptr; ///< Behind `lock`, as are the three below.
+    int64_t round = 0;
+    int finished = 0;
+    bool ending = false;
+    std::vector<std::thread> threads;
+};
+
+/// Far more host threads than the library sets aside room for in advance.
+constexpr int kHostThreads = 200;
+
+/// Has the library throw once on each thread, and answers on how many it did as it should.
+int throwOnEach(HostThreads& threads, const Standin::Host& host) {
+    const auto factory = host.load<IDeviceManagerFactory>("Quarn", "Device Manager Factory");
+    if (!factory)
+        return 0;
+    std::atomic<int> refused = 0;
+    threads.runOnEach([&factory, &refused] {
+        const DeviceManagerSetup withoutPrecision{};
+        try {
+            factory->createDeviceManager(&withoutPrecision);
+        } catch (const char* what) {
+            refused += std::string_view(what) == "precision not defined";
+        }
+    });
+    return refused;
+}
+
+void loadThrowOnEachAndUnload(HostThreads& threads) {
+    {
+        const Standin::Module library(QUARN_LIBRARY);
+        const Standin::Host host(library.factory(), Standin::Host::Ticks::byHand);
+        ASSERT_EQ(throwOnEach(threads, host), kHostThreads);
+    }
+    ASSERT_FALSE(Standin::Library::isLoaded(QUARN_LIBRARY));
+}
+
+// A plug-in host's workers outlive the library when it is unloaded, and each has used it: what the
+// library keeps for each of them must not stay behind. The threads end after the last unload, which
+// they must do without reaching the library.
+TEST(Reloading, GivesBackWhatItKeptForHostThreadsThatOutliveIt) {
+    constexpr int kLoads = 8;
+    // Far more than the system's loader grows by in a few loads, and a third of one thread's share.
+    constexpr int64_t kHeapBytesALoad = 1024;
+
+    HostThreads threads(kHostThreads);
+    loadThrowOnEachAndUnload(threads);
+    const int freeAfterFirst = countFreeStorageIndices();
+    loadThrowOnEachAndUnload(threads);
+    const int64_t busyAfterSecond = countBusyHeapBytes();
+    for (int load = 3; load <= kLoads && !HasFatalFailure(); ++load)
+        loadThrowOnEachAndUnload(threads);
+
+    EXPECT_EQ(countFreeStorageIndices(), freeAfterFirst);
+    EXPECT_LT(countBusyHeapBytes() - busyAfterSecond, (kLoads - 2) * kHeapBytesALoad);
+}
+
+// A host may also end with the library loaded, while its workers still hold what the library kept for
+// them. The system has ended them by the time the library is told.
+TEST(Reloading, EndsWithTheProcessWhileHostThreadsHoldWhatItKeptForThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto useAndExit = [] {
+        HostThreads threads(kHostThreads);
+        const Standin::Module library(QUARN_LIBRARY);
+        const Standin::Host host(library.factory(), Standin::Host::Ticks::byHand);
+        std::exit(throwOnEach(threads, host) == kHostThreads ? 0 : 1);
+    };
+    EXPECT_EXIT(useAndExit(), testing::ExitedWithCode(0), "");
 }
 
 // A driver's library is loaded and unloaded as often, by a host that scans for its plug-ins. The copy is

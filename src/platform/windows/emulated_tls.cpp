@@ -8,7 +8,14 @@
 // A thread's variables live in a block from a fixed pool, which the thread gives back when it ends, so
 // that their first use allocates nothing: an exception that a driver throws on its thread must not call
 // the heap for this. Only more threads at once than the pool holds, or more or larger variables than a
-// block holds, fall back to the heap.
+// block holds, fall back to the heap. So the pool grows by a block from the heap, which later threads
+// reuse once its first has ended.
+//
+// A host's threads may outlive the library: a plug-in host unloads it while its workers live on, and they
+// never reach the library's thread end again. So when the host unloads the library, its last destructor
+// gives back every block that the pool has grown by and all that any block keeps on the heap, whichever
+// threads still hold them. At the end of the process it gives back nothing: the system has ended the other
+// threads wherever they were, perhaps inside the heap, and takes the whole of it back itself.
 #include "platform/thread_storage.h"
 
 #include <atomic>
@@ -46,7 +53,8 @@ constexpr size_t kPooledBlocks = 64;
 
 struct ThreadBlock {
     std::atomic<bool> taken = false; ///< Written by the thread that claims it, and by it as it ends.
-    bool fromHeap = false;
+    /// The block that the pool grew by before this one. Set before this one is published, and never after.
+    ThreadBlock* nextGrown = nullptr;
     size_t bytesUsed = 0;
     void* variables[kVariablesInBlock] = {};
     HeapVariable* heapVariables = nullptr;
@@ -54,7 +62,37 @@ struct ThreadBlock {
 };
 
 ThreadBlock pool[kPooledBlocks];
+/// The blocks from the heap that the pool has grown by, the newest first. A block is only ever added, at
+/// the front, so any thread may walk the list without a lock. Only the library's last destructor takes
+/// them away.
+std::atomic<ThreadBlock*> grownBlocks = nullptr;
 std::atomic<uintptr_t> lastNumber = 0;
+
+/// Set by `DllMain` when the host unloads the library, as against the process ending: only then are the
+/// blocks given back. A program that links this file is never unloaded, and gives back none.
+constinit bool hostUnloads = false;
+
+void freeHeapVariables(ThreadBlock& block) {
+    for (HeapVariable* variable = block.heapVariables; variable;) {
+        HeapVariable* const next = variable->next;
+        ::operator delete(variable->address, std::align_val_t(variable->alignment));
+        delete variable;
+        variable = next;
+    }
+    block.heapVariables = nullptr;
+}
+
+/// As the host unloads the library: no thread of the library's runs any more, and the host's are outside it.
+void giveBackBlocks() {
+    for (ThreadBlock& block : pool)
+        freeHeapVariables(block);
+    for (ThreadBlock* block = grownBlocks.exchange(nullptr, std::memory_order_acquire); block;) {
+        ThreadBlock* const next = block->nextGrown;
+        freeHeapVariables(*block);
+        delete block;
+        block = next;
+    }
+}
 
 /// Leads each thread to its block. Taken by the loader's call before the library's first constructor
 /// runs, and freed by the library's last destructor, so that the runtime finds it whenever it runs. The
@@ -69,6 +107,8 @@ struct IndexRelease {
         if (blockIndex)
             Kestrova::Platform::freeStorageIndex(*blockIndex);
         blockIndex.reset();
+        if (hostUnloads)
+            giveBackBlocks();
     }
 };
 [[gnu::init_priority(101)]] IndexRelease indexRelease;
@@ -77,33 +117,37 @@ ThreadBlock* currentBlock() {
     return static_cast<ThreadBlock*>(Kestrova::Platform::getThreadValue(*blockIndex));
 }
 
+bool claim(ThreadBlock& block) {
+    // A look first, which does not take the block's cache line from its thread.
+    bool expected = false;
+    return !block.taken.load(std::memory_order_relaxed) &&
+           block.taken.compare_exchange_strong(expected, true, std::memory_order_acquire);
+}
+
 ThreadBlock* claimBlock() {
     for (ThreadBlock& block : pool)
-        if (bool expected = false;
-            block.taken.compare_exchange_strong(expected, true, std::memory_order_acquire))
+        if (claim(block))
             return &block;
+    for (ThreadBlock* block = grownBlocks.load(std::memory_order_acquire); block; block = block->nextGrown)
+        if (claim(*block))
+            return block;
     ThreadBlock* const block = new (std::nothrow) ThreadBlock;
-    if (block)
-        block->fromHeap = true;
+    if (!block)
+        return nullptr;
+    block->taken.store(true, std::memory_order_relaxed);
+    block->nextGrown = grownBlocks.load(std::memory_order_relaxed);
+    while (!grownBlocks.compare_exchange_weak(block->nextGrown, block, std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+    }
     return block;
 }
 
-/// Frees what the block holds on the heap, and hands it back.
-void releaseBlock(ThreadBlock* block) {
-    for (HeapVariable* variable = block->heapVariables; variable;) {
-        HeapVariable* const next = variable->next;
-        ::operator delete(variable->address, std::align_val_t(variable->alignment));
-        delete variable;
-        variable = next;
-    }
-    if (block->fromHeap) {
-        delete block;
-        return;
-    }
-    block->bytesUsed = 0;
-    std::memset(block->variables, 0, sizeof block->variables);
-    block->heapVariables = nullptr;
-    block->taken.store(false, std::memory_order_release);
+/// Empties the block for the next thread that claims it.
+void releaseBlock(ThreadBlock& block) {
+    freeHeapVariables(block);
+    block.bytesUsed = 0;
+    std::memset(block.variables, 0, sizeof block.variables);
+    block.taken.store(false, std::memory_order_release);
 }
 
 uintptr_t numberOf(EmulatedVariable& variable) {
@@ -160,7 +204,7 @@ void NTAPI onModuleEvent(void*, DWORD reason, void*) {
     case DLL_THREAD_DETACH:
         if (ThreadBlock* const block = blockIndex ? currentBlock() : nullptr) {
             Kestrova::Platform::setThreadValue(*blockIndex, nullptr);
-            releaseBlock(block);
+            releaseBlock(*block);
         }
         break;
     default: break;
@@ -175,7 +219,7 @@ extern "C" void* __emutls_get_address(EmulatedVariable* variable) {
     ThreadBlock* block = blockIndex ? currentBlock() : nullptr;
     if (!block && blockIndex && (block = claimBlock()) &&
         !Kestrova::Platform::setThreadValue(*blockIndex, block)) {
-        releaseBlock(block);
+        releaseBlock(*block);
         block = nullptr;
     }
     if (!block) {
@@ -185,6 +229,14 @@ extern "C" void* __emutls_get_address(EmulatedVariable* variable) {
     if (void* const address = placeInBlock(*block, number, *variable))
         return address;
     return placeOnHeap(*block, number, *variable);
+}
+
+// The start-up code calls this after the loader's call, and at unload before the library's destructors.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
+    // The system passes null when the host frees the library, and else ends the process.
+    if (reason == DLL_PROCESS_DETACH)
+        hostUnloads = reserved == nullptr;
+    return TRUE;
 }
 
 // The loader calls this at load, before the library's constructors, and for each thread that ends while
