@@ -1,5 +1,6 @@
 // A host that scans for its plug-ins again loads and unloads the library many times in one process.
-#include "system/process_resources.h"
+#include "support/host_threads.h"
+#include "support/process_resources.h"
 
 #include "standins/host.h"
 #include "standins/loopback/library.h"
@@ -12,15 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace Kestrova::Quarn {
 namespace {
@@ -81,63 +77,6 @@ TEST(Reloading, GivesBackEveryThreadStorageIndexAndHeapBlockThatASessionTook) {
     }
 }
 
-/// A plug-in host's workers: threads that live across every load of the library, each running what it is
-/// given when told to.
-class HostThreads {
-public:
-    explicit HostThreads(int count) {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] { serve(); });
-    }
-
-    ~HostThreads() {
-        {
-            const std::lock_guard guard(lock);
-            ending = true;
-        }
-        changed.notify_all();
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-
-    /// Runs `job` once on each thread, and returns when every one has run it.
-    void runOnEach(const std::function<void()>& job) {
-        std::unique_lock guard(lock);
-        current = &job;
-        ++round;
-        finished = 0;
-        changed.notify_all();
-        changed.wait(guard, [this] { return finished == static_cast<int>(threads.size()); });
-        current = nullptr;
-    }
-
-private:
-    void serve() {
-        int64_t done = 0;
-        std::unique_lock guard(lock);
-        for (;;) {
-            changed.wait(guard, [&] { return ending || round > done; });
-            if (ending)
-                return;
-            done = round;
-            const std::function<void()>& job = *current;
-            guard.unlock();
-            job();
-            guard.lock();
-            if (++finished == static_cast<int>(threads.size()))
-                changed.notify_all();
-        }
-    }
-
-    std::mutex lock;
-    std::condition_variable changed;
-    const std::function<void()>* current = nullptr; ///< Behind `lock`, as are the three below.
-    int64_t round = 0;
-    int finished = 0;
-    bool ending = false;
-    std::vector<std::thread> threads;
-};
-
 /// Far more host threads than the library sets aside room for in advance.
 constexpr int kHostThreads = 200;
 
@@ -171,9 +110,10 @@ void loadThrowOnEachAndUnload(HostThreads& threads) {
 // library keeps for each of them must not stay behind. The threads end after the last unload, which
 // they must do without reaching the library.
 TEST(Reloading, GivesBackWhatItKeptForHostThreadsThatOutliveIt) {
-    constexpr int kLoads = 8;
-    // Far more than the system's loader grows by in a few loads, and a third of one thread's share.
-    constexpr int64_t kHeapBytesALoad = 1024;
+    constexpr int kLoads = 20;
+    // Less than what the library could keep for one thread, and more than the system's loader grows by:
+    // on Linux about 4 KiB over the first loads, and then nothing.
+    constexpr int64_t kHeapBytesALoad = 256;
 
     HostThreads threads(kHostThreads);
     loadThrowOnEachAndUnload(threads);
@@ -188,7 +128,8 @@ TEST(Reloading, GivesBackWhatItKeptForHostThreadsThatOutliveIt) {
 }
 
 // A host may also end with the library loaded, while its workers still hold what the library kept for
-// them. The system has ended them by the time the library is told.
+// them: by the time the library is told, the system has ended them wherever they were. Whatever the
+// library gives back then, the process must end as the host asks, without a crash or a wait.
 TEST(Reloading, EndsWithTheProcessWhileHostThreadsHoldWhatItKeptForThem) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto useAndExit = [] {

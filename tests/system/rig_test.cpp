@@ -1,5 +1,5 @@
 // The rigs of one process, one after another.
-#include "system/process_resources.h"
+#include "support/process_resources.h"
 #include "system/rig.h"
 
 #include <gtest/gtest.h>

@@ -9,13 +9,13 @@
 // that their first use allocates nothing: an exception that a driver throws on its thread must not call
 // the heap for this. Only more threads at once than the pool holds, or more or larger variables than a
 // block holds, fall back to the heap. So the pool grows by a block from the heap, which later threads
-// reuse once its first has ended.
+// reuse once the thread that held it has ended.
 //
 // A host's threads may outlive the library: a plug-in host unloads it while its workers live on, and they
 // never reach the library's thread end again. So when the host unloads the library, its last destructor
-// gives back every block that the pool has grown by and all that any block keeps on the heap, whichever
-// threads still hold them. At the end of the process it gives back nothing: the system has ended the other
-// threads wherever they were, perhaps inside the heap, and takes the whole of it back itself.
+// gives back every block that the pool has grown by, and all that any block keeps on the heap, whichever
+// threads hold them. At the end of the process it gives back none: the system has ended those threads
+// wherever they were, and takes the whole heap back itself.
 #include "platform/thread_storage.h"
 
 #include <atomic>
@@ -68,8 +68,8 @@ ThreadBlock pool[kPooledBlocks];
 std::atomic<ThreadBlock*> grownBlocks = nullptr;
 std::atomic<uintptr_t> lastNumber = 0;
 
-/// Set by `DllMain` when the host unloads the library, as against the process ending: only then are the
-/// blocks given back. A program that links this file is never unloaded, and gives back none.
+/// Set by `DllMain`: true when the host unloads the library, false as the process ends. A program that
+/// links this file is never unloaded.
 constinit bool hostUnloads = false;
 
 void freeHeapVariables(ThreadBlock& block) {
@@ -82,7 +82,8 @@ void freeHeapVariables(ThreadBlock& block) {
     block.heapVariables = nullptr;
 }
 
-/// As the host unloads the library: no thread of the library's runs any more, and the host's are outside it.
+/// The loader holds its lock, so no thread's end runs meanwhile; freeing the index has emptied every
+/// thread's pointer to its block; and the host's threads are outside the library.
 void giveBackBlocks() {
     for (ThreadBlock& block : pool)
         freeHeapVariables(block);
@@ -232,6 +233,7 @@ extern "C" void* __emutls_get_address(EmulatedVariable* variable) {
 }
 
 // The start-up code calls this after the loader's call, and at unload before the library's destructors.
+// Any library that links the platform layer gets this one.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
     // The system passes null when the host frees the library, and else ends the process.
     if (reason == DLL_PROCESS_DETACH)

@@ -1,4 +1,4 @@
-#include "system/process_resources.h"
+#include "support/process_resources.h"
 
 #include <vector>
 
